@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+/** The plug-in's audio processor: owns the parameters, the voices, the effects and the
+    current-preset state for the whole life of a plug-in instance. */
+class QuenlorAudioProcessor : public juce::AudioProcessor
+{
+public:
+    QuenlorAudioProcessor();
+    ~QuenlorAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    //==============================================================================
+    // Programs: the factory presets, in table order.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    juce::String getProgramCategory (int index) const;
+
+    /** Makes factory preset `index` current and loads it: every parameter goes to its
+        default, then to the preset's listed values. An index outside the table does nothing. */
+    void loadFactoryPreset (int index);
+
+    //==============================================================================
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Members read or written directly by the editor and the tests.
+    juce::AudioProcessorValueTreeState apvts;
+    juce::MidiKeyboardState keyboardState;
+
+    std::array<std::atomic<float>, 3> deckMeters {};
+    std::atomic<int> activeVoiceCount { 0 };
+    std::atomic<float> uiPitchBend { 0.0f };
+    std::atomic<float> uiModWheel { 0.0f };
+
+    /** 0: none; 1..9999: factory preset id - 1; 10000 + n: user preset n. */
+    std::atomic<int> presetId { 1 };
+
+private:
+    //==============================================================================
+    juce::Array<float> lfoBuffer;
+    double lfoPhase = 0.0;
+    float lfoHeldValue = 0.0f;
+    juce::Random random;
+
+    double currentSampleRate = 44100.0;
+
+    float bendTarget = 0.0f;
+    float smoothedBend = 0.0f;
+    float modWheel = 0.0f;
+    float bendRange = 2.0f;
+    float modWheelVibrato = 1.0f;
+    float midiPitchBend = 0.0f;
+    float midiModWheel = 0.0f;
+    bool sustainPedalDown = false;
+    std::array<bool, 128> noteHeld {};
+    std::array<bool, 128> noteSustained {};
+    double lastNote = -1.0;
+    int noteCounter = 1;
+
+    int currentProgram = 0;
+    juce::File userFile;
+    juce::String presetName;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volume;
+
+    friend class ProcessorProbe;  // lets the tests read the private state
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenlorAudioProcessor)
+};
