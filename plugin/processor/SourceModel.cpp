@@ -1,0 +1,300 @@
+#include "SourceModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+struct Formant
+{
+    double hz, q;
+    float gain;
+};
+
+/** What a modelled tape source is made of. Every one of them runs through its low-pass
+    (Q 0.707); a one-pole cutoff of 0 means no one-pole smoother. */
+struct Recipe
+{
+    int numSaws;
+    std::array<double, SourceModel::maxSaws> sawCents;
+    int numPartials;
+    std::array<double, SourceModel::maxPartials> partialRatios;
+    std::array<float, SourceModel::maxPartials> partialGains;
+    bool partialsDecay;
+    int numFormants;
+    std::array<Formant, SourceModel::maxFormants> formants;
+    double lowpassHz, onePoleHz;
+    float noiseLevel;
+    double noiseBandRatio;
+    float dryLevel, outputGain;
+};
+
+// clang-format off
+const std::array<Recipe, 8> recipes
+{ {
+    // Flute
+    { 0, {},                          4, { 1.0, 2.0, 3.0, 4.0 }, { 1.0f, 0.3f, 0.12f, 0.05f }, false,
+      1, { { { 1400, 1.2, 0.35f } } },
+      7000, 0,    0.07f,  4, 0.8f, 1.2f },
+    // Strings
+    { 4, { -9, -3, 4, 10 },           0, {}, {}, false,
+      3, { { { 320, 1.2, 0.5f }, { 1100, 1.4, 0.45f }, { 2600, 1.6, 0.25f } } },
+      5200, 0,    0.02f,  3, 1.0f, 0.5f },
+    // Violins
+    { 5, { -12, -6, 0, 6, 12 },       0, {}, {}, false,
+      3, { { { 700, 1.5, 0.45f }, { 2300, 1.8, 0.5f }, { 3500, 2.0, 0.25f } } },
+      7500, 0,    0.03f,  3, 1.0f, 0.45f },
+    // Cello
+    { 3, { -7, 0, 7 },                0, {}, {}, false,
+      3, { { { 220, 1.2, 0.8f }, { 650, 1.4, 0.5f }, { 1500, 1.8, 0.2f } } },
+      2600, 0,    0.015f, 3, 1.0f, 0.6f },
+    // Choir
+    { 4, { -11, -4, 5, 12 },          0, {}, {}, false,
+      4, { { { 800, 7, 1.0f }, { 1150, 9, 0.55f }, { 2900, 12, 0.3f }, { 3900, 14, 0.15f } } },
+      9000, 1500, 0.025f, 3, 0.1f, 0.9f },
+    // Male Choir
+    { 4, { -12, -5, 4, 11 },          0, {}, {}, false,
+      4, { { { 400, 6, 1.0f }, { 800, 8, 0.55f }, { 2500, 11, 0.25f }, { 3500, 14, 0.1f } } },
+      7000, 1100, 0.02f,  3, 0.1f, 1.0f },
+    // Brass
+    { 3, { -6, 0, 6 },                0, {}, {}, false,
+      3, { { { 500, 2.5, 0.8f }, { 1400, 3, 0.55f }, { 2500, 3, 0.25f } } },
+      4200, 0,    0.01f,  3, 1.0f, 0.55f },
+    // Vibes
+    { 0, {},                          3, { 1.0, 3.99, 9.4 }, { 1.0f, 0.45f, 0.15f }, true,
+      0, {},
+      9000, 0,    0.0f,   3, 1.0f, 1.0f },
+} };
+// clang-format on
+
+constexpr int sawSource = 8;
+constexpr int pulseSource = 9;
+constexpr int triangleSource = 10;
+constexpr int sineSource = 11;
+
+/** Steps a phase (cycles) and keeps it in [0, 1), also for an increment of a cycle or more. */
+void advancePhase (double& phase, double increment) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0)
+        phase -= std::floor (phase);
+}
+} // namespace
+
+void SourceModel::setSource (int newType, uint32_t noiseSeed, double newPulseWidth) noexcept
+{
+    pulseWidth = newPulseWidth;
+    type = newType;
+    noiseState = noiseSeed != 0 ? noiseSeed : 0x9E3779B9u;
+    sawMixGain = 1.0f;
+    pinkState.fill (0.0f);
+    numSaws = numFormants = numPartials = 0;
+    dryLevel = 1.0f;
+    noiseLevel = 0.0f;
+    noiseBandRatio = 3.0;
+    useLowpass = useOnePole = partialsDecay = false;
+    outputGain = 1.0f;
+
+    for (auto& f : formantFilters)
+        f.s1 = f.s2 = 0.0f;
+
+    lowpass.s1 = lowpass.s2 = 0.0f;
+    noiseBandpass.s1 = noiseBandpass.s2 = 0.0f;
+    onePoleState = 0.0f;
+
+    // Start phases uniform over [0, 0.87) cycles.
+    for (auto& phase : sawPhases)
+        phase = 0.5 * (double) (nextNoise (noiseState) + 0.87f);
+
+    for (auto& p : partials)
+    {
+        p.phase = 0.0;
+        p.level = 1.0;
+    }
+
+    if (type >= 0 && type < (int) recipes.size())
+    {
+        const auto& recipe = recipes[(size_t) type];
+
+        setDetune (recipe.numSaws, recipe.sawCents.data());
+
+        if (recipe.numPartials > 0)
+        {
+            setPartials (recipe.numPartials, recipe.partialRatios.data(), recipe.partialGains.data(),
+                         recipe.partialsDecay ? 1.0 : 0.0);
+            partialsDecay = recipe.partialsDecay;
+        }
+
+        for (int i = 0; i < recipe.numFormants; ++i)
+        {
+            const auto& formant = recipe.formants[(size_t) i];
+            formantBaseHz[(size_t) i] = formant.hz;
+            formantQ[(size_t) i] = formant.q;
+            formantGains[(size_t) i] = formant.gain;
+            ++numFormants;
+        }
+
+        lowpassBaseHz = recipe.lowpassHz;
+        useLowpass = true;
+
+        if (recipe.onePoleHz > 0.0)
+        {
+            onePoleBaseHz = recipe.onePoleHz;
+            useOnePole = true;
+        }
+
+        noiseLevel = recipe.noiseLevel;
+        noiseBandRatio = recipe.noiseBandRatio;
+        dryLevel = recipe.dryLevel;
+        outputGain = recipe.outputGain;
+    }
+
+    setFormantRatio (1.0);
+}
+
+void SourceModel::setFormantRatio (double ratio) noexcept
+{
+    for (int i = 0; i < numFormants; ++i)
+        formantFilters[(size_t) i].setCoefficients (sampleRate, Biquad::bandPass,
+                                                    ratio * formantBaseHz[(size_t) i], formantQ[(size_t) i]);
+
+    if (useLowpass)
+        lowpass.setCoefficients (sampleRate, Biquad::lowPass,
+                                 std::min (0.45 * sampleRate, ratio * lowpassBaseHz), 0.707);
+
+    if (useOnePole)
+        onePoleCoef = (float) (1.0 - std::exp (-twoPi * onePoleBaseHz * ratio / sampleRate));
+}
+
+void SourceModel::setDetune (int count, const double* cents) noexcept
+{
+    numSaws = std::min (count, maxSaws);
+
+    for (int i = 0; i < numSaws; ++i)
+        sawRatios[(size_t) i] = std::pow (2.0, cents[i] / 1200.0);
+}
+
+void SourceModel::setPartials (int count, const double* ratios, const float* gains, double decay) noexcept
+{
+    numPartials = 0;
+
+    for (int i = 0; i < std::min (count, maxPartials); ++i)
+    {
+        auto& p = partials[(size_t) numPartials];
+        p.ratio = ratios[i];
+        p.gain = gains[i];
+        p.level = 1.0;
+        p.decayFactor = decay > 0.5 ? std::exp (-1.0 / (sampleRate * 1.6 / (1.6 * i * i + 1.0)))
+                                    : 1.0;
+        ++numPartials;
+    }
+}
+
+float SourceModel::nextSaw (int index, double increment) noexcept
+{
+    auto& phase = sawPhases[(size_t) index];
+    const double p = phase;
+    const float result = (float) (2.0 * p - 1.0) - polyBlep (p, increment);
+    advancePhase (phase, increment);
+    return result;
+}
+
+float SourceModel::renderSample (double frequency, float level) noexcept
+{
+    const double dt = frequency / sampleRate;
+
+    switch (type)
+    {
+        case sawSource:
+            return nextSaw (0, dt) * level;
+
+        case pulseSource:
+        {
+            const double p = sawPhases[0];
+            const float square = pulseWidth > p ? 1.0f : -1.0f;
+            double p2 = p - pulseWidth;
+            if (p2 < 0.0)
+                p2 += 1.0;
+
+            const float sample = square + polyBlep (p, dt) - polyBlep (p2, dt);
+            advancePhase (sawPhases[0], dt);
+            return sample * level;
+        }
+
+        case triangleSource:
+        {
+            const double p = sawPhases[0];
+            advancePhase (sawPhases[0], dt);
+            return (float) (2.0 * std::abs (2.0 * p - 1.0) - 1.0) * level;
+        }
+
+        case sineSource:
+        {
+            const double p = sawPhases[0];
+            advancePhase (sawPhases[0], dt);
+            return (float) std::sin (twoPi * p) * level;
+        }
+
+        default:
+            break;
+    }
+
+    float s = 0.0f;
+
+    for (int i = 0; i < numSaws; ++i)
+        s += nextSaw (i, dt * sawRatios[(size_t) i]);
+
+    if (numSaws > 0)
+        s = sawMixGain / std::sqrt ((float) numSaws) * s;
+
+    if (useOnePole)
+    {
+        onePoleState += (s - onePoleState) * onePoleCoef;
+        s = 3.0f * onePoleState;
+    }
+
+    for (int i = 0; i < numPartials; ++i)
+    {
+        auto& p = partials[(size_t) i];
+        advancePhase (p.phase, dt * p.ratio);
+        s += (float) std::sin (twoPi * p.phase) * (float) p.level * p.gain;
+
+        if (partialsDecay)
+            p.level *= p.decayFactor;
+    }
+
+    if (useLowpass)
+        s = lowpass.process (s);
+
+    float out = s * dryLevel;
+
+    for (int i = 0; i < numFormants; ++i)
+        out += formantFilters[(size_t) i].process (s) * formantGains[(size_t) i];
+
+    if (noiseLevel > 0.0f)
+    {
+        // The noise band follows the played pitch, retuned every 32 samples.
+        if (++noiseRetuneCounter >= 32)
+        {
+            noiseRetuneCounter = 0;
+            noiseBandpass.setCoefficients (sampleRate, Biquad::bandPass,
+                                           std::min (0.4 * sampleRate, frequency * noiseBandRatio), 2.0);
+        }
+
+        const float white = nextNoise (noiseState) / 0.87f;
+
+        // Paul Kellet's economy pink-noise filter.
+        pinkState[0] = 0.99765f * pinkState[0] + 0.099046f * white;
+        pinkState[1] = 0.963f * pinkState[1] + 0.2965164f * white;
+        pinkState[2] = 0.57f * pinkState[2] + 1.0526913f * white;
+        const float pink = 0.29f * (pinkState[0] + pinkState[1] + pinkState[2] + 0.1848f * white);
+
+        out += 2.0f * noiseLevel * noiseBandpass.process (pink);
+    }
+
+    return out * outputGain * level;
+}

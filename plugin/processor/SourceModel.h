@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Biquad.h"
+
+/** Steps a 32-bit xorshift state and returns a value in [-0.87, 0.87). */
+inline float nextNoise (uint32_t& state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return 0.87f * ((float) (state >> 8) * (1.0f / 8388608.0f) - 1.0f);
+}
+
+/** Two-sample polynomial band-limited step residual for a phase t and increment dt (cycles). */
+inline float polyBlep (double t, double dt) noexcept
+{
+    if (t < dt)
+    {
+        const double u = t / dt;
+        return (float) (2.0 * u - u * u - 1.0);
+    }
+
+    if (t > 1.0 - dt)
+    {
+        const double u = (t - 1.0) / dt;
+        return (float) (u * u + 2.0 * u + 1.0);
+    }
+
+    return 0.0f;
+}
+
+/** One sine partial of a source. */
+struct Partial
+{
+    double phase = 0.0;
+    double ratio = 1.0;
+    double level = 1.0;
+    double decayFactor = 1.0;
+    float gain = 1.0f;
+};
+
+/** The oscillator of one deck voice. Sources 0 to 7 are modelled tape sources (detuned
+    band-limited saws or sine partials, a fixed low-pass, formant band-passes beside a dry path
+    and band-passed pink breath noise); sources 8 to 11 are the plain Saw, Pulse, Triangle and
+    Sine waveforms. */
+struct SourceModel
+{
+    static constexpr int maxSaws = 5;
+    static constexpr int maxPartials = 4;
+    static constexpr int maxFormants = 4;
+
+    /** Resets the model, loads the recipe of source `type` and seeds the saw start phases and
+        the breath noise (a seed of 0 is replaced). Ends with setFormantRatio (1). */
+    void setSource (int type, uint32_t noiseSeed, double pulseWidth) noexcept;
+
+    /** Scales the formant centres, the low-pass cutoff and the one-pole cutoff by `ratio`. */
+    void setFormantRatio (double ratio) noexcept;
+
+    /** Returns the next sample at the played `frequency` (Hz), scaled by `level`. */
+    float renderSample (double frequency, float level) noexcept;
+
+    /** Uses the first `count` detunings (cents) for the saw bank. */
+    void setDetune (int count, const double* cents) noexcept;
+
+    /** Loads `count` sine partials; with decay > 0.5 partial i dies away with a time constant
+        of 1.6 / (1.6 i^2 + 1) seconds. */
+    void setPartials (int count, const double* ratios, const float* gains, double decay) noexcept;
+
+    /** The next sample of saw `index` at `increment` cycles per sample. */
+    float nextSaw (int index, double increment) noexcept;
+
+    double sampleRate = 44100.0;
+    double pulseWidth = 0.5;
+    double lowpassBaseHz = 8000.0;
+    double onePoleBaseHz = 1500.0;
+    double noiseBandRatio = 3.0;
+    int type = 0;
+    int numSaws = 0;
+    int numFormants = 0;
+    int numPartials = 0;
+    int noiseRetuneCounter = 0;
+    float sawMixGain = 1.0f;
+    float dryLevel = 1.0f;
+    float noiseLevel = 0.0f;
+    float outputGain = 1.0f;
+    float onePoleState = 0.0f;
+    float onePoleCoef = 0.2f;
+    bool useLowpass = false;
+    bool useOnePole = false;
+    bool partialsDecay = false;
+    std::array<double, maxSaws> sawPhases {};
+    std::array<double, maxSaws> sawRatios { 1.0, 1.0, 1.0, 1.0, 1.0 };
+    std::array<Partial, maxPartials> partials {};
+    std::array<Biquad, maxFormants> formantFilters {};
+    std::array<double, maxFormants> formantBaseHz {};
+    std::array<double, maxFormants> formantQ {};
+    std::array<float, maxFormants> formantGains {};
+    Biquad lowpass;
+    Biquad noiseBandpass;
+    uint32_t noiseState = 0x2545F491u;
+    std::array<float, 3> pinkState {};
+};
