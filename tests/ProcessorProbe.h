@@ -18,6 +18,9 @@ public:
     auto& noteHeld() { return processor.noteHeld; }
     auto& noteSustained() { return processor.noteSustained; }
     bool& sustainPedalDown() { return processor.sustainPedalDown; }
+    auto& voices() { return processor.voices; }
+    auto& deckSettings() { return processor.deckSettings; }
+    auto& globalSettings() { return processor.globalSettings; }
 
 private:
     QuenlorAudioProcessor& processor;

@@ -21,12 +21,37 @@ void QuenlorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 {
     currentSampleRate = sampleRate;
 
+    for (auto& voice : voices)
+    {
+        voice.sampleRate = currentSampleRate;
+
+        for (auto& deck : voice.decks)
+        {
+            deck.source.sampleRate = currentSampleRate;
+            deck.ampEnvelope.sampleRate = currentSampleRate;
+            deck.ampEnvelope.updateCoefficients();
+            deck.filterEnvelope.sampleRate = currentSampleRate;
+            deck.filterEnvelope.updateCoefficients();
+            deck.filter.sampleRate = currentSampleRate;
+            deck.filter.state.fill (0.0f);
+        }
+    }
+
     lfoBuffer.clearQuick();
     lfoBuffer.insertMultiple (0, 0.0f, juce::jmax (4096, maximumExpectedSamplesPerBlock));
 
     const auto volumeDb = apvts.getRawParameterValue ("VOLUME")->load();
     volume.reset ((int) (0.03 * currentSampleRate));
     volume.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (volumeDb, -100.0f));
+
+    // Every voice falls silent.
+    for (auto& voice : voices)
+        for (auto& deck : voice.decks)
+            for (auto* envelope : { &deck.ampEnvelope, &deck.filterEnvelope })
+            {
+                envelope->level = 0.0f;
+                envelope->stage = Envelope::idle;
+            }
 
     noteHeld.fill (false);
     noteSustained.fill (false);

@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "Voice.h"
+
 /** The plug-in's audio processor: owns the parameters, the voices, the effects and the
     current-preset state for the whole life of a plug-in instance. */
 class QuenlorAudioProcessor : public juce::AudioProcessor
@@ -65,6 +67,10 @@ public:
 
 private:
     //==============================================================================
+    std::array<Voice, 16> voices;
+    std::array<DeckSettings, 3> deckSettings;
+    GlobalVoiceSettings globalSettings;
+
     juce::Array<float> lfoBuffer;
     double lfoPhase = 0.0;
     float lfoHeldValue = 0.0f;

@@ -1,0 +1,281 @@
+#include "Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <juce_core/juce_core.h>
+
+#include "SoftClip.h"
+
+std::atomic<int32_t> voiceAgeCounter { 0 };
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr int numSources = (int) sourceLevels.size();
+constexpr int lastTapeSource = 7;
+
+/** Stores new envelope times and levels and recomputes the coefficients, only when they changed. */
+void applyEnvelopeSettings (Envelope& envelope, float attack, float decay, float sustain, float release) noexcept
+{
+    if (attack != envelope.attack || decay != envelope.decay
+        || sustain != envelope.sustain || release != envelope.release)
+    {
+        envelope.attack = attack;
+        envelope.decay = decay;
+        envelope.sustain = sustain;
+        envelope.release = release;
+        envelope.updateCoefficients();
+    }
+}
+
+void applyEnvelopeSettings (DeckVoice& deck, const DeckSettings& settings) noexcept
+{
+    applyEnvelopeSettings (deck.ampEnvelope, settings.ampAttack, settings.ampDecay,
+                           settings.ampSustain, settings.ampRelease);
+    applyEnvelopeSettings (deck.filterEnvelope, settings.filterAttack, settings.filterDecay,
+                           settings.filterSustain, settings.filterRelease);
+}
+
+void silence (Envelope& envelope) noexcept
+{
+    envelope.stage = Envelope::idle;
+    envelope.level = 0.0f;
+}
+
+/** Steps a slow phase (cycles) and wraps it once it reaches 1. */
+void advance (double& phase, double increment) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0)
+        phase -= 1.0;
+}
+
+/** A value uniform over [0, 1.74) from one noise draw. */
+float noiseOffset (uint32_t& state) noexcept
+{
+    return nextNoise (state) + 0.87f;
+}
+} // namespace
+
+//==============================================================================
+void Voice::startNote (int newNote, float newVelocity, const Decks& deckSettings,
+                       const GlobalVoiceSettings& global, double glideFromNote, uint32_t noteCounter) noexcept
+{
+    note = newNote;
+    velocity = newVelocity;
+    targetPitch = newNote;
+    currentPitch = global.glide > 0.001f && glideFromNote >= 0.0 ? glideFromNote : (double) newNote;
+
+    ageStamp = (int32_t) ((uint32_t) voiceAgeCounter.fetch_add (1) + 1u);
+
+    timeSinceNoteOn = 0.0;
+    released = false;
+    sampleCounter = 0;
+    drift = 0.0f;
+
+    // The note's tape phases, drift and hiss follow from its counter alone.
+    const uint32_t seed = 17u + 2654435761u * noteCounter;
+    randomState = seed != 0 ? seed : 0x9E3779B9u;
+    wowPhase = 0.57 * (double) noiseOffset (randomState);
+    flutterPhase = 0.57 * (double) noiseOffset (randomState);
+    dropoutPhase = (double) noiseOffset (randomState);
+
+    for (size_t d = 0; d < decks.size(); ++d)
+    {
+        auto& deck = decks[d];
+        const auto& settings = deckSettings[d];
+
+        if (! settings.on)
+        {
+            // An off deck stays silent for the whole note.
+            silence (deck.ampEnvelope);
+            silence (deck.filterEnvelope);
+            continue;
+        }
+
+        const auto source = juce::jlimit (0, numSources - 1, (int) settings.source);
+        deck.source.setSource (source, 131u * (uint32_t) d + 7u * noteCounter + 5u, settings.pulseWidth);
+
+        // The formants move with the tape speed and with the deck's formant shift.
+        deck.source.setFormantRatio (std::exp2 ((global.tapeSpeed / 100.0 + settings.formant) / 12.0));
+
+        applyEnvelopeSettings (deck, settings);
+
+        for (auto* envelope : { &deck.ampEnvelope, &deck.filterEnvelope })
+        {
+            envelope->level = 0.0f;
+            envelope->stage = Envelope::attackStage;
+        }
+
+        deck.filter.state.fill (0.0f);
+        deck.ageState = 0.0f;
+        deck.hissState = 0.0f;
+
+        deck.filter.setParameters (settings.filterType, settings.cutoff, settings.resonance);
+    }
+}
+
+void Voice::releaseNote() noexcept
+{
+    released = true;
+
+    for (auto& deck : decks)
+        for (auto* envelope : { &deck.ampEnvelope, &deck.filterEnvelope })
+            if (envelope->stage != Envelope::idle)
+                envelope->stage = Envelope::releaseStage;
+}
+
+//==============================================================================
+void Voice::render (float* left, float* right, int numSamples, const Decks& deckSettings,
+                    const GlobalVoiceSettings& global, const float* lfo, float bendSemitones,
+                    float modWheel, float modWheelVibrato) noexcept
+{
+    const double glideFactor = global.glide > 0.001f
+                                 ? 1.0 - std::exp (-1.0 / (std::max ((double) global.glide, 0.001) * sampleRate))
+                                 : 1.0;
+
+    struct DeckBlock
+    {
+        float leftGain, rightGain, tuning, velocityScale;
+        double keyOctaves;
+        bool tape;
+    };
+
+    std::array<DeckBlock, 3> block;
+
+    for (size_t d = 0; d < decks.size(); ++d)
+    {
+        auto& deck = decks[d];
+        const auto& settings = deckSettings[d];
+        auto& b = block[d];
+
+        // Equal-power pan.
+        const float angle = (settings.pan + 1.0f) * (juce::MathConstants<float>::pi / 4.0f);
+        b.leftGain = std::cos (angle);
+        b.rightGain = std::sin (angle);
+        b.tuning = (float) std::exp2 ((settings.fine / 100.0 + settings.semitones) / 12.0);
+        b.velocityScale = settings.velocitySensitivity * velocity + (1.0f - settings.velocitySensitivity);
+        b.keyOctaves = (note - 60) * (double) settings.keyTracking / 12.0;
+        b.tape = deck.source.type <= lastTapeSource;
+
+        // Envelope changes reach a sounding note at its next segment.
+        if (deck.ampEnvelope.stage != Envelope::idle)
+            applyEnvelopeSettings (deck, settings);
+    }
+
+    const double wowIncrement = (0.5 * global.tapeWow + 0.55) / sampleRate;
+    const double flutterIncrement = 9.0 / sampleRate;
+    const double dropoutIncrement = 0.9 / sampleRate;
+    const float vibratoDepth = modWheel * modWheelVibrato + global.lfoPitch;
+
+    const bool ageOn = global.tapeAge > 0.001f;
+    const bool hissOn = global.tapeHiss > 0.001f;
+    const bool lengthLimited = global.tapeLength < 8.95f;
+
+    // The age low-pass runs at 16 kHz for a new tape and closes to 3 kHz for an old one.
+    const float ageCoef = ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
+                                                           / sampleRate))
+                                : 0.0f;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        currentPitch += (targetPitch - currentPitch) * glideFactor;
+
+        advance (wowPhase, wowIncrement);
+        advance (flutterPhase, flutterIncrement);
+
+        const float r = nextNoise (randomState);
+        drift += (r - 4.0f * drift) * 0.00002f;
+
+        // Tape pitch deviation in cents; the start lag sags the pitch at note start and
+        // recovers with a time constant of 75 ms.
+        const double cents = 4.0 * global.tapeFlutter * std::sin (twoPi * flutterPhase)
+                           + 14.0 * global.tapeWow * std::sin (twoPi * wowPhase)
+                           + 8.0 * global.tapeWow * drift
+                           - 90.0 * global.tapeStartLag * std::exp (-timeSinceNoteOn / 0.075);
+
+        const float lfoValue = lfo != nullptr ? lfo[j] : 0.0f;
+        const double pitch = currentPitch + bendSemitones + lfoValue * vibratoDepth + global.tapeSpeed / 100.0;
+
+        // Once the tape has run out the sound fades to silence over half a second.
+        double fade = 1.0;
+        if (lengthLimited && timeSinceNoteOn > global.tapeLength)
+            fade = std::max (0.0, 1.0 - 2.0 * (timeSinceNoteOn - global.tapeLength));
+
+        advance (dropoutPhase, dropoutIncrement);
+        double dropout = 0.0;
+        if (ageOn)
+        {
+            const double q = twoPi * dropoutPhase;
+            const double dip = std::max (0.0, std::sin (q) * std::sin (2.37 * q + 1.0));
+            dropout = dip * dip * dip;
+        }
+
+        const double f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+        const double tapeRatio = std::exp2 (cents / 1200.0);
+        const float tremolo = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
+
+        float leftSum = 0.0f, rightSum = 0.0f;
+
+        for (size_t d = 0; d < decks.size(); ++d)
+        {
+            auto& deck = decks[d];
+            if (deck.ampEnvelope.stage == Envelope::idle)
+                continue;
+
+            const auto& settings = deckSettings[d];
+            const auto& b = block[d];
+
+            double frequency = f0 * b.tuning;
+            if (b.tape)
+                frequency *= tapeRatio;
+
+            float x = deck.source.renderSample (frequency, sourceLevels[(size_t) deck.source.type]);
+
+            if (b.tape)
+            {
+                if (ageOn)
+                {
+                    deck.ageState += (x - deck.ageState) * ageCoef;
+                    x = softClip ((global.tapeAge + 1.0f) * deck.ageState) / (0.5f * global.tapeAge + 1.0f)
+                      * (1.0f - 0.5f * global.tapeAge * (float) dropout);
+                }
+
+                if (hissOn)
+                {
+                    // White noise less its low-passed part.
+                    const float h = nextNoise (randomState);
+                    deck.hissState += (h - deck.hissState) * 0.3f;
+                    x += (h - deck.hissState) * global.tapeHiss * 0.045f;
+                }
+
+                x *= (float) fade;
+            }
+
+            deck.ampEnvelope.process();
+            deck.filterEnvelope.process();
+
+            // The decks update their cutoffs every eighth sample, each on its own sample.
+            if ((((uint32_t) sampleCounter + (uint32_t) d) & 7u) == 0)
+            {
+                const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
+                                     + b.keyOctaves + lfoValue * global.lfoFilter;
+                deck.filter.setParameters (settings.filterType, settings.cutoff * std::exp2 (octaves),
+                                           settings.resonance);
+            }
+
+            const float y = deck.filter.process (x);
+            const float g = b.velocityScale * (deck.ampEnvelope.level * settings.level) * tremolo * y;
+
+            leftSum += g * b.leftGain;
+            rightSum += g * b.rightGain;
+        }
+
+        left[j] += leftSum;
+        right[j] += rightSum;
+
+        sampleCounter = (int) ((uint32_t) sampleCounter + 1u);
+        timeSinceNoteOn += 1.0 / sampleRate;
+    }
+}

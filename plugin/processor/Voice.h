@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "DeckVoice.h"
+#include "VoiceSettings.h"
+
+/** Output level of each source, by source index. */
+inline constexpr std::array<float, 12> sourceLevels {
+    0.357f,  // Flute
+    0.622f,  // Strings
+    0.757f,  // Violins
+    0.479f,  // Cello
+    0.695f,  // Choir
+    0.448f,  // Male Choir
+    0.576f,  // Brass
+    0.503f,  // Vibes
+    0.431f,  // Saw
+    0.274f,  // Pulse
+    0.428f,  // Triangle
+    0.363f,  // Sine
+};
+
+/** Counts note starts across every instance in the process; each start keeps its value as the
+    voice's age stamp. */
+extern std::atomic<int32_t> voiceAgeCounter;
+
+/** One voice: a note played on three decks at once, with the tape model (glide, wow, flutter,
+    drift, start lag and speed offset on the pitch; age, hiss and tape length on the tape
+    sources). A voice is idle when the amplitude envelopes of all three decks are idle. */
+struct Voice
+{
+    using Decks = std::array<DeckSettings, 3>;
+
+    /** Starts `note` (velocity 0..1). A glide runs from glideFromNote when the glide time is
+        above 0.001 s and glideFromNote is not negative. The note's random tape phases, drift,
+        hiss and source seeds all follow from noteCounter. */
+    void startNote (int newNote, float newVelocity, const Decks& deckSettings,
+                    const GlobalVoiceSettings& global, double glideFromNote, uint32_t noteCounter) noexcept;
+
+    /** Moves every running envelope to its release. */
+    void releaseNote() noexcept;
+
+    /** Adds numSamples of the voice into left and right. `lfo` holds the LFO's values for the
+        same samples, or is null for an LFO at 0. */
+    void render (float* left, float* right, int numSamples, const Decks& deckSettings,
+                 const GlobalVoiceSettings& global, const float* lfo, float bendSemitones,
+                 float modWheel, float modWheelVibrato) noexcept;
+
+    std::array<DeckVoice, 3> decks;
+    double sampleRate = 44100.0;
+    double currentPitch = 60.0;
+    double targetPitch = 60.0;
+    double timeSinceNoteOn = 0.0;
+    double wowPhase = 0.0;
+    double flutterPhase = 0.0;
+    double dropoutPhase = 0.0;
+    float velocity = 1.0f;
+    float drift = 0.0f;
+    int note = 60;
+    int ageStamp = 0;
+    int sampleCounter = 0;
+    bool released = false;
+    uint32_t randomState = 0x2545F491u;
+};
