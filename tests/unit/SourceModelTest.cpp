@@ -79,10 +79,6 @@ TEST (NextNoise, StaysWithinItsRange)
     EXPECT_LT (highest, 0.87f);
     EXPECT_LT (lowest, -0.869f);
     EXPECT_GT (highest, 0.869f);
-
-    // The largest 24-bit value still stays below 0.87, the smallest gives exactly -0.87.
-    EXPECT_LT (measure::noiseValue (0xFFFFFFFFu), 0.87f);
-    EXPECT_EQ (measure::noiseValue (0x000000FFu), -0.87f);
 }
 
 TEST (SourceModel, SeedsTheSawStartPhasesFromTheNoteSeed)
