@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "processor/SoftClip.h"
+#include "processor/TapeEcho.h"
+
+namespace
+{
+    struct EchoSettings
+    {
+        float timeMs = 100.0f, feedback = 0.0f, tone = 1.0f, wobble = 0.0f, mix = 1.0f;
+        bool pingPong = false;
+    };
+
+    struct Stereo
+    {
+        std::vector<float> left, right;
+
+        explicit Stereo (int numSamples) : left ((size_t) numSamples, 0.0f), right ((size_t) numSamples, 0.0f) {}
+    };
+
+    void run (TapeEcho& echo, Stereo& signal, const EchoSettings& s, int blockSize = 512)
+    {
+        const auto total = (int) signal.left.size();
+
+        for (int start = 0; start < total; start += blockSize)
+            echo.process (signal.left.data() + start, signal.right.data() + start,
+                          std::min (blockSize, total - start),
+                          s.timeMs, s.feedback, s.tone, s.wobble, s.mix, s.pingPong);
+    }
+
+    /** Runs silence long enough for the echo time to settle on its target. */
+    void settle (TapeEcho& echo, const EchoSettings& s)
+    {
+        Stereo silence (60000);
+        run (echo, silence, s);
+    }
+
+    int indexOfPeak (const std::vector<float>& samples, int from, int to)
+    {
+        auto best = from;
+        for (int i = from; i < to; ++i)
+            if (std::abs (samples[(size_t) i]) > std::abs (samples[(size_t) best]))
+                best = i;
+        return best;
+    }
+
+    float peakIn (const std::vector<float>& samples, int from, int to)
+    {
+        float peak = 0.0f;
+        for (int i = from; i < to; ++i)
+            peak = std::max (peak, std::abs (samples[(size_t) i]));
+        return peak;
+    }
+
+    /** What one pass through the feedback path makes of an impulse: driven by 1.1 into the
+        soft clipper, then the tone low-pass and the 110 Hz low cut, at their first sample. */
+    float firstRepeatOf (float impulse, float tone, double sampleRate)
+    {
+        const auto twoPi = juce::MathConstants<double>::twoPi;
+        const auto toneCoef = (float) (1.0 - std::exp (-twoPi * 1200.0 * std::pow (11000.0 / 1200.0, (double) tone) / sampleRate));
+        const auto lowCoef = (float) (1.0 - std::exp (-twoPi * 110.0 / sampleRate));
+        const auto toneOut = softClip (1.1f * impulse) * toneCoef;
+        return toneOut - toneOut * lowCoef;
+    }
+}
+
+TEST (TapeEcho, EchoTimeRuleForFreeAndSyncedTimes)
+{
+    struct Case { bool synced; float division; float freeMs; double bpm; float expectedMs; };
+    const std::vector<Case> cases {
+        { false, 2.0f, 380.0f, 120.0, 380.0f },
+        { true, 2.0f, 380.0f, 120.0, 500.0f },      // "1/4" at 120
+        { true, 0.0f, 380.0f, 120.0, 1000.0f },     // "1/2"
+        { true, 1.0f, 380.0f, 120.0, 750.0f },      // "1/4 dotted"
+        { true, 3.0f, 380.0f, 120.0, 375.0f },      // "1/8 dotted"
+        { true, 4.0f, 380.0f, 120.0, 1000.0f / 3.0f }, // "1/4 T"
+        { true, 6.0f, 380.0f, 120.0, 500.0f / 3.0f },  // "1/8 T"
+        { true, 7.0f, 380.0f, 120.0, 125.0f },      // "1/16"
+        { true, 2.9f, 380.0f, 120.0, 500.0f },      // the index is truncated
+        { true, 12.0f, 380.0f, 120.0, 125.0f },     // and clamped to the last division
+        { true, 2.0f, 380.0f, 20.0, 2000.0f },      // a tempo below 30 counts as 30
+        { true, 2.0f, 380.0f, 0.0, 2000.0f },
+        { true, 0.0f, 380.0f, 30.0, 4000.0f },      // beyond the longest time: clamped when played
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (TapeEcho::getEchoTimeMs (c.synced, c.division, c.freeMs, c.bpm), c.expectedMs)
+            << "division " << c.division << " at " << c.bpm << " bpm";
+}
+
+TEST (TapeEcho, HostTempoComesFromThePlayHeadElse120)
+{
+    struct FixedPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> position;
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+    };
+
+    EXPECT_EQ (TapeEcho::getHostTempo (nullptr), 120.0);
+
+    FixedPlayHead playHead;
+    EXPECT_EQ (TapeEcho::getHostTempo (&playHead), 120.0);
+
+    playHead.position = juce::AudioPlayHead::PositionInfo();
+    EXPECT_EQ (TapeEcho::getHostTempo (&playHead), 120.0);
+
+    playHead.position->setBpm (87.5);
+    EXPECT_EQ (TapeEcho::getHostTempo (&playHead), 87.5);
+}
+
+// An impulse fed once the echo time has settled comes back exactly one echo time later.
+TEST (TapeEcho, ImpulseReturnsAfterTheEchoTimeAtEveryRate)
+{
+    struct Case { double sampleRate; float timeMs; int expectedSamples; };
+    const std::vector<Case> cases {
+        { 44100.0, 250.0f, 11025 },
+        { 48000.0, TapeEcho::getEchoTimeMs (true, 2.0f, 0.0f, 120.0), 24000 },   // "1/4" at 120: 500 ms
+        { 44100.0, TapeEcho::getEchoTimeMs (true, 2.0f, 0.0f, 20.0), 88200 },    // 2000 ms
+        { 48000.0, TapeEcho::getEchoTimeMs (true, 0.0f, 0.0f, 30.0), 144000 },   // 4000 ms clamped to 3000
+        { 48000.0, 1.0f, 240 },                                                   // clamped up to 5 ms
+        { 96000.0, 3000.0f, 288000 },
+        { 192000.0, 1500.0f, 288000 },
+        { 192000.0, 3000.0f, 576000 },                                            // longer than 2^18 samples
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.timeMs << " ms at " << c.sampleRate);
+
+        EchoSettings settings;
+        settings.timeMs = c.timeMs;
+
+        TapeEcho echo;
+        echo.prepare (c.sampleRate);
+        settle (echo, settings);
+
+        Stereo signal (c.expectedSamples + 2000);
+        signal.left[0] = 1.0f;
+        signal.right[0] = 0.5f;
+        run (echo, signal, settings);
+
+        EXPECT_EQ (indexOfPeak (signal.left, 1, (int) signal.left.size()), c.expectedSamples);
+        EXPECT_EQ (indexOfPeak (signal.right, 1, (int) signal.right.size()), c.expectedSamples);
+        EXPECT_NEAR (signal.left[(size_t) c.expectedSamples], firstRepeatOf (1.0f, settings.tone, c.sampleRate), 1.0e-4);
+        EXPECT_NEAR (signal.right[(size_t) c.expectedSamples], firstRepeatOf (0.5f, settings.tone, c.sampleRate), 1.0e-4);
+    }
+}
+
+TEST (TapeEcho, EchoTimeGlidesFrom380Ms)
+{
+    constexpr double sampleRate = 48000.0;
+    EchoSettings settings;   // 100 ms
+
+    TapeEcho echo;
+    echo.prepare (sampleRate);
+
+    Stereo signal (20000);
+    signal.left[0] = 1.0f;
+    run (echo, signal, settings);
+
+    // The delay starts at 0.38 s and moves 0.04 % of the way to 100 ms per sample; the
+    // impulse comes back when the elapsed time catches up with the delay.
+    const auto target = 0.1 * sampleRate;
+    auto delay = 0.38 * sampleRate;
+    int expected = 0;
+    for (int t = 0; t < 20000; ++t)
+    {
+        delay += (target - delay) * 0.0004;
+        if (t >= delay) { expected = t; break; }
+    }
+
+    ASSERT_GT (expected, 4800);
+    EXPECT_NEAR (indexOfPeak (signal.left, 1, 20000), expected, 1);
+}
+
+TEST (TapeEcho, PingPongRepeatsAlternateStartingOnTheLeft)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int echoSamples = 4800;
+
+    EchoSettings settings;
+    settings.feedback = 0.5f;
+    settings.tone = 0.6f;
+    settings.pingPong = true;
+
+    TapeEcho echo;
+    echo.prepare (sampleRate);
+    settle (echo, settings);
+
+    Stereo signal (4 * echoSamples);
+    signal.left[0] = 1.0f;   // the input enters in mono, at half level
+    run (echo, signal, settings);
+
+    // The first repeat is the half-level input through one pass of the feedback path.
+    EXPECT_NEAR (signal.left[echoSamples], firstRepeatOf (0.5f, settings.tone, sampleRate), 1.0e-4);
+    EXPECT_EQ (signal.right[echoSamples], 0.0f);
+
+    for (int repeat = 1; repeat <= 3; ++repeat)
+    {
+        SCOPED_TRACE (testing::Message() << "repeat " << repeat);
+        const auto from = repeat * echoSamples - 5, to = repeat * echoSamples + 300;
+        const auto onLeft = peakIn (signal.left, from, to), onRight = peakIn (signal.right, from, to);
+
+        if (repeat % 2 == 1)
+            EXPECT_GT (onLeft, 1000.0f * onRight);
+        else
+            EXPECT_GT (onRight, 1000.0f * onLeft);
+
+        EXPECT_GT (std::max (onLeft, onRight), 0.01f);
+    }
+}
+
+TEST (TapeEcho, MixBelowThresholdPassesTheBlockAndFreezesTheEcho)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int echoSamples = 4800;
+
+    EchoSettings on;
+    TapeEcho echo;
+    echo.prepare (sampleRate);
+    settle (echo, on);
+
+    Stereo impulse (1000);
+    impulse.left[0] = impulse.right[0] = 1.0f;
+    run (echo, impulse, on);
+
+    // While the mix is below 0.0005 the block passes untouched and the echo stands still.
+    EchoSettings off = on;
+    off.mix = 0.0004f;
+    juce::Random random (7);
+    Stereo noise (10000);
+    for (size_t i = 0; i < noise.left.size(); ++i)
+        noise.left[i] = noise.right[i] = random.nextFloat() * 2.0f - 1.0f;
+    auto passed = noise;
+    run (echo, passed, off);
+    EXPECT_EQ (passed.left, noise.left);
+    EXPECT_EQ (passed.right, noise.right);
+
+    // Switched on again, the line resumes where it stopped: the impulse returns
+    // 4800 - 1000 samples later, as if the pause had not been.
+    Stereo resumed (echoSamples);
+    run (echo, resumed, on);
+    EXPECT_EQ (indexOfPeak (resumed.left, 0, echoSamples), echoSamples - 1000);
+    EXPECT_NEAR (resumed.left[echoSamples - 1000], firstRepeatOf (1.0f, on.tone, sampleRate), 1.0e-4);
+}
+
+TEST (TapeEcho, MixAtThresholdRuns)
+{
+    constexpr double sampleRate = 48000.0;
+    EchoSettings settings;
+    settings.mix = 0.0005f;
+
+    TapeEcho echo;
+    echo.prepare (sampleRate);
+    settle (echo, settings);
+
+    Stereo signal (5000);
+    signal.left[0] = 1.0f;
+    run (echo, signal, settings);
+
+    EXPECT_EQ (signal.left[0], 1.0f);   // the dry signal keeps its full level
+    EXPECT_NEAR (signal.left[4800], 0.0005f * firstRepeatOf (1.0f, settings.tone, sampleRate), 1.0e-7);
+}
+
+// The loop gain of 1.1 * 0.97 exceeds one, so only the clipper keeps the repeats bounded:
+// the clipped value is at most 1, and what is written after the tone and low cut at most 2.
+TEST (TapeEcho, HighFeedbackStaysBoundedByTheClipper)
+{
+    constexpr double sampleRate = 48000.0;
+
+    std::vector<float> outputs[2];
+    const float feedbacks[] = { 0.97f, 5.0f };
+
+    for (int k = 0; k < 2; ++k)
+    {
+        EchoSettings settings;
+        settings.timeMs = 50.0f;
+        settings.feedback = feedbacks[k];
+
+        TapeEcho echo;
+        echo.prepare (sampleRate);
+
+        Stereo signal (20 * 48000);
+        juce::Random random (11);
+        for (int i = 0; i < 4800; ++i)
+            signal.left[(size_t) i] = signal.right[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+
+        run (echo, signal, settings);
+
+        const auto lastSecond = (int) signal.left.size() - 48000;
+        for (const auto* channel : { &signal.left, &signal.right })
+        {
+            for (auto s : *channel)
+                ASSERT_TRUE (std::isfinite (s));
+
+            const auto peak = peakIn (*channel, lastSecond, (int) channel->size());
+            EXPECT_LE (peak, 2.0f);
+            EXPECT_GT (peak, 0.1f);   // the saturated loop is still sounding after 20 s
+        }
+
+        outputs[k] = signal.left;
+    }
+
+    EXPECT_EQ (outputs[0], outputs[1]);   // feedback is clamped to 0.97
+}
