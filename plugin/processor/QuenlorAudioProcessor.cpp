@@ -4,7 +4,8 @@
 
 QuenlorAudioProcessor::QuenlorAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMS", createParameterLayout())
+      apvts (*this, nullptr, "PARAMS", createParameterLayout()),
+      raw (apvts)
 {
     lfoBuffer.insertMultiple (0, 0.0f, 4096);
     loadFactoryPreset (0);
@@ -37,34 +38,22 @@ void QuenlorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         }
     }
 
+    chorus.prepare (currentSampleRate);
+    tapeEcho.prepare (currentSampleRate);
+    reverbSection.prepare (currentSampleRate);
+
     lfoBuffer.clearQuick();
     lfoBuffer.insertMultiple (0, 0.0f, juce::jmax (4096, maximumExpectedSamplesPerBlock));
 
-    const auto volumeDb = apvts.getRawParameterValue ("VOLUME")->load();
     volume.reset ((int) (0.03 * currentSampleRate));
-    volume.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (volumeDb, -100.0f));
+    volume.setCurrentAndTargetValue (volumeGain (raw.volume->load()));
 
-    // Every voice falls silent.
-    for (auto& voice : voices)
-        for (auto& deck : voice.decks)
-            for (auto* envelope : { &deck.ampEnvelope, &deck.filterEnvelope })
-            {
-                envelope->level = 0.0f;
-                envelope->stage = Envelope::idle;
-            }
-
-    noteHeld.fill (false);
-    noteSustained.fill (false);
+    // Every voice falls silent and the held and sustained keys are forgotten; the pedal stays.
+    allNotesOff (true);
 }
 
 void QuenlorAudioProcessor::releaseResources()
 {
-}
-
-void QuenlorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
 }
 
 double QuenlorAudioProcessor::getTailLengthSeconds() const

@@ -6,6 +6,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "Chorus.h"
+#include "RawParameters.h"
+#include "ReverbSection.h"
+#include "TapeEcho.h"
 #include "Voice.h"
 
 /** The plug-in's audio processor: owns the parameters, the voices, the effects and the
@@ -67,9 +71,15 @@ public:
 
 private:
     //==============================================================================
+    RawParameters raw;  // the audio thread's way to the parameters' current plain values
+
     std::array<Voice, 16> voices;
     std::array<DeckSettings, 3> deckSettings;
     GlobalVoiceSettings globalSettings;
+
+    Chorus chorus;
+    TapeEcho tapeEcho;
+    ReverbSection reverbSection;
 
     juce::Array<float> lfoBuffer;
     double lfoPhase = 0.0;
@@ -96,6 +106,23 @@ private:
     juce::String presetName;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volume;
+
+    //==============================================================================
+    // The block (in QuenlorAudioProcessorBlock.cpp) and MIDI (in QuenlorAudioProcessorMidi.cpp).
+    void readParameters() noexcept;
+    void updateControllers() noexcept;
+    void fillLfo (int numSamples) noexcept;
+    void renderVoices (float* left, float* right, int startSample, int numSamples) noexcept;
+    void publishMeters() noexcept;
+
+    void handleMidiMessage (const juce::MidiMessage& message) noexcept;
+    void noteOn (int note, float velocity) noexcept;
+    void noteOff (int note) noexcept;
+    void allNotesOff (bool immediate) noexcept;
+    void releaseSustainedNotes() noexcept;
+
+    /** The output gain of a VOLUME value in dB: silence at or below -100 dB. */
+    static float volumeGain (float decibels) noexcept;
 
     friend class ProcessorProbe;  // lets the tests read the private state
 

@@ -40,6 +40,15 @@ struct Voice
     void startNote (int newNote, float newVelocity, const Decks& deckSettings,
                     const GlobalVoiceSettings& global, double glideFromNote, uint32_t noteCounter) noexcept;
 
+    /** True while any deck's amplitude envelope runs: the voice sounds and is counted. */
+    bool isActive() const noexcept
+    {
+        for (const auto& deck : decks)
+            if (deck.ampEnvelope.stage != Envelope::idle)
+                return true;
+        return false;
+    }
+
     /** Moves every running envelope to its release. */
     void releaseNote() noexcept;
 

@@ -1,0 +1,195 @@
+#include "QuenlorAudioProcessor.h"
+
+#include "SoftClip.h"
+
+// The audio block: parameter snapshot, wheels, LFO, the walk over the MIDI events with the
+// voices rendered up to each one, the effects in series, the output stage and the meters.
+
+namespace
+{
+int truncatedIndex (float rawValue, int highest) noexcept
+{
+    return juce::jlimit (0, highest, (int) rawValue);
+}
+} // namespace
+
+void QuenlorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    buffer.clear();
+
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    readParameters();
+    updateControllers();
+
+    if (lfoBuffer.size() < n)
+    {
+        lfoBuffer.clearQuick();
+        lfoBuffer.insertMultiple (0, 0.0f, n);
+    }
+
+    const double bpm = TapeEcho::getHostTempo (getPlayHead());
+
+    fillLfo (n);
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    int position = 0;
+
+    for (const auto metadata : midi)
+    {
+        const int p = juce::jlimit (0, n, metadata.samplePosition);
+        renderVoices (left, right, position, p - position);
+        position = p;
+        handleMidiMessage (metadata.getMessage());
+    }
+
+    renderVoices (left, right, position, n - position);
+
+    chorus.process (left, right, n, (int) raw.chorusMode->load());
+
+    const float timeMs = TapeEcho::getEchoTimeMs (raw.delaySync->load() > 0.5f, raw.delayDivision->load(),
+                                                  raw.delayMs->load(), bpm);
+    tapeEcho.process (left, right, n, timeMs, raw.delayFeedback->load(), raw.delayTone->load(),
+                      raw.delayWobble->load(), raw.delayMix->load(), raw.delayPingPong->load() > 0.5f);
+
+    reverbSection.process (left, right, n, raw.reverbSize->load(), raw.reverbDamping->load(),
+                           raw.reverbPreDelay->load(), raw.reverbTone->load(), raw.reverbWidth->load(),
+                           raw.reverbMix->load());
+
+    volume.setTargetValue (volumeGain (raw.volume->load()));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = volume.getNextValue();
+        left[i] = softClip (g * left[i]);
+        right[i] = softClip (g * right[i]);
+    }
+
+    publishMeters();
+}
+
+float QuenlorAudioProcessor::volumeGain (float decibels) noexcept
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+
+void QuenlorAudioProcessor::publishMeters() noexcept
+{
+    int count = 0;
+    float meters[3] = {};
+    for (const auto& voice : voices)
+    {
+        if (! voice.isActive())
+            continue;
+
+        ++count;
+        for (size_t d = 0; d < 3; ++d)
+            meters[d] = std::max (meters[d], voice.decks[d].ampEnvelope.level);
+    }
+
+    activeVoiceCount.store (count);
+    for (size_t d = 0; d < 3; ++d)
+        deckMeters[d].store (meters[d]);
+}
+
+void QuenlorAudioProcessor::readParameters() noexcept
+{
+    for (size_t d = 0; d < 3; ++d)
+    {
+        const auto& r = raw.decks[d];
+        auto& s = deckSettings[d];
+        s.on = r.on->load() > 0.5f;
+        s.source = truncatedIndex (r.source->load(), 11);
+        s.filterType = truncatedIndex (r.filterType->load(), 6);
+        s.semitones = r.semitones->load();
+        s.fine = r.fine->load();
+        s.level = r.level->load();
+        s.pan = r.pan->load();
+        s.pulseWidth = r.pulseWidth->load();
+        s.formant = r.formant->load();
+        s.cutoff = r.cutoff->load();
+        s.resonance = r.resonance->load();
+        s.filterEnvAmount = r.filterEnvAmount->load();
+        s.keyTracking = r.keyTracking->load();
+        s.velocitySensitivity = r.velocitySensitivity->load();
+        s.filterAttack = r.filterAttack->load();
+        s.filterDecay = r.filterDecay->load();
+        s.filterSustain = r.filterSustain->load();
+        s.filterRelease = r.filterRelease->load();
+        s.ampAttack = r.ampAttack->load();
+        s.ampDecay = r.ampDecay->load();
+        s.ampSustain = r.ampSustain->load();
+        s.ampRelease = r.ampRelease->load();
+    }
+
+    globalSettings.glide = raw.glide->load();
+    globalSettings.lfoPitch = raw.lfoPitch->load();
+    globalSettings.lfoFilter = raw.lfoFilter->load();
+    globalSettings.lfoAmp = raw.lfoAmp->load();
+    globalSettings.tapeWow = raw.tapeWow->load();
+    globalSettings.tapeFlutter = raw.tapeFlutter->load();
+    globalSettings.tapeHiss = raw.tapeHiss->load();
+    globalSettings.tapeAge = raw.tapeAge->load();
+    globalSettings.tapeStartLag = raw.tapeStartLag->load();
+    globalSettings.tapeLength = raw.tapeLength->load();
+    globalSettings.tapeSpeed = raw.tapeSpeed->load();
+
+    bendRange = raw.bend->load();
+    modWheelVibrato = raw.lfoModWheel->load();
+}
+
+void QuenlorAudioProcessor::updateControllers() noexcept
+{
+    bendTarget = juce::jlimit (-1.0f, 1.0f, uiPitchBend.load() + midiPitchBend);
+    modWheel = std::max (uiModWheel.load(), midiModWheel);
+}
+
+void QuenlorAudioProcessor::fillLfo (int numSamples) noexcept
+{
+    const int shape = (int) raw.lfoShape->load();
+    const double increment = (double) raw.lfoRate->load() / currentSampleRate;
+    auto* out = lfoBuffer.getRawDataPointer();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double previous = lfoPhase;
+        lfoPhase += increment;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= 1.0;
+
+        double value;
+        switch (shape)
+        {
+            case 0:  value = std::sin (juce::MathConstants<double>::twoPi * lfoPhase); break;
+            case 1:  value = std::abs (lfoPhase - 0.5) * 4.0 - 1.0; break;
+            case 2:  value = 1.0 - 2.0 * lfoPhase; break;
+            case 3:  value = lfoPhase < 0.5 ? 1.0 : -1.0; break;
+            default:
+                if (previous > lfoPhase)
+                    lfoHeldValue = random.nextFloat() * 2.0f - 1.0f;
+                value = lfoHeldValue;
+                break;
+        }
+
+        out[i] = (float) value;
+    }
+}
+
+void QuenlorAudioProcessor::renderVoices (float* left, float* right, int startSample, int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    smoothedBend += (bendTarget - smoothedBend) * 0.35f;
+    const float bendSemitones = bendRange * smoothedBend;
+    const float* lfo = lfoBuffer.getRawDataPointer() + startSample;
+
+    for (auto& voice : voices)
+        if (voice.isActive())
+            voice.render (left + startSample, right + startSample, numSamples, deckSettings, globalSettings,
+                          lfo, bendSemitones, modWheel, modWheelVibrato);
+}
