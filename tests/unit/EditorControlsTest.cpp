@@ -11,7 +11,7 @@ namespace
 struct EditorFixture : public ::testing::Test
 {
     QuenlorAudioProcessor processor;
-    std::unique_ptr<QuenlorAudioProcessorEditor> editor { static_cast<QuenlorAudioProcessorEditor*> (processor.createEditor()) };
+    std::unique_ptr<QuenlorAudioProcessorEditor> editor { std::make_unique<QuenlorAudioProcessorEditor> (processor) };
     EditorProbe probe { *editor };
 
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.apvts.getParameter (id); }
@@ -255,6 +255,14 @@ TEST_F (EditorFixture, WheelsWriteTheProcessorsWheelValuesAndThePitchWheelSpring
         mod.onDragEnd();
     EXPECT_EQ (mod.getValue(), 0.5);
     EXPECT_EQ (processor.uiModWheel.load(), 0.5f);
+}
+
+TEST (EditorLifetime, TheProcessorCreatesThisEditor)
+{
+    QuenlorAudioProcessor processor;
+    EXPECT_TRUE (processor.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_NE (dynamic_cast<QuenlorAudioProcessorEditor*> (editor.get()), nullptr);
 }
 
 TEST (EditorLifetime, OpeningWritesNoWheelValueAndClosingZeroesBoth)

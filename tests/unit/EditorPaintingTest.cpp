@@ -68,9 +68,9 @@ TEST_F (PaintingFixture, BadgeAndSectionTabsShowTheirColours)
     EXPECT_TRUE (near (image.getPixelAt (134, 704), juce::Colour (0xff2e180c)));
     EXPECT_TRUE (near (image.getPixelAt (1355, 704), juce::Colour (0xff2e180c)));
 
-    // Wood outside the panel, cream-ish panel inside it.
-    const auto wood = image.getPixelAt (10, 400);
-    EXPECT_LT (wood.getBrightness(), 0.5f) << describe (wood);
+    // Dark wood outside the panel, the light panel inside it.
+    EXPECT_LT (image.getPixelAt (10, 400).getBrightness(), 0.5f) << describe (image.getPixelAt (10, 400));
+    EXPECT_GT (image.getPixelAt (40, 420).getBrightness(), 0.8f) << describe (image.getPixelAt (40, 420));
 }
 
 TEST_F (PaintingFixture, TextIsDrawnInTheSerifFace)
@@ -95,6 +95,8 @@ TEST_F (PaintingFixture, VoiceLampsLightForTheActiveVoiceCount)
     const auto five = render();
     processor.activeVoiceCount.store (16);
     const auto all = render();
+    processor.activeVoiceCount.store (40);
+    EXPECT_EQ (render().getPixelAt (lampCentre (15).x, lampCentre (15).y), all.getPixelAt (lampCentre (15).x, lampCentre (15).y));
 
     for (int i = 0; i < 16; ++i)
     {
