@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils x11-apps
-  fonts-dejavu-core
+  xvfb xauth x11-utils x11-apps libx11-dev
+  fonts-dejavu-core fonts-dejavu-extra
 )
 
 as_root=()

@@ -20,6 +20,10 @@ start_xvfb()
         xdpyinfo >/dev/null 2>&1 && break
         sleep 0.1
     done
+    if ! xdpyinfo >/dev/null 2>&1; then
+        echo "Xvfb did not start on ${DISPLAY}" >&2
+        return 1
+    fi
 
     # Without a window manager some atoms JUCE relies on do not exist yet, and its first
     # window would make Xlib end the process. Intern them once.

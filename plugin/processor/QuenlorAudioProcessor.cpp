@@ -1,6 +1,7 @@
 #include "QuenlorAudioProcessor.h"
 
 #include "ParameterLayout.h"
+#include "editor/QuenlorAudioProcessorEditor.h"
 
 QuenlorAudioProcessor::QuenlorAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -73,7 +74,7 @@ bool QuenlorAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* QuenlorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuenlorAudioProcessorEditor (*this);
 }
 
 bool QuenlorAudioProcessor::hasEditor() const

@@ -1,0 +1,270 @@
+#include "editor/QuenlorAudioProcessorEditor.h"
+
+#include "editor/Palette.h"
+#include "editor/PanelDrawing.h"
+#include "processor/ParameterLayout.h"
+#include "processor/QuenlorAudioProcessor.h"
+
+namespace
+{
+constexpr const char* doubleClickHint = " (double-click: default)";
+} // namespace
+
+//==============================================================================
+QuenlorAudioProcessorEditor::QuenlorAudioProcessorEditor (QuenlorAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    setLookAndFeel (&vintageLook);
+
+    for (int deck = 0; deck < 3; ++deck)
+    {
+        createDeckControls (deck);
+
+        auto& strip = deckStrips[(size_t) deck];
+        addAndMakeVisible (strip.reel);
+
+        addAndMakeVisible (strip.prevSourceButton);
+        strip.prevSourceButton.setTooltip ("Previous source");
+        strip.prevSourceButton.onClick = [this, deck] { onDeckSourceStep (deck, -1); };
+
+        addAndMakeVisible (strip.nextSourceButton);
+        strip.nextSourceButton.setTooltip ("Next source");
+        strip.nextSourceButton.onClick = [this, deck] { onDeckSourceStep (deck, +1); };
+    }
+
+    createGlobalControls (0, 16);
+    createChorusButtons();
+    createGlobalControls (16, 30);
+
+    addAndMakeVisible (mainReel);
+    addAndMakeVisible (presetBox);
+    presetBox.setTextWhenNothingSelected ("(your sound)");
+
+    saveButton.setTooltip ("Save your sound as a preset");
+    menuButton.setTooltip ("Import, export and delete presets");
+    addAndMakeVisible (prevPresetButton);
+    addAndMakeVisible (nextPresetButton);
+    addAndMakeVisible (saveButton);
+    addAndMakeVisible (menuButton);
+
+    createKeyboardAndWheels();
+
+    setSize (1400, 846);
+}
+
+QuenlorAudioProcessorEditor::~QuenlorAudioProcessorEditor()
+{
+    // A wheel left deflected stops acting when the window closes.
+    audioProcessor.uiPitchBend.store (0.0f);
+    audioProcessor.uiModWheel.store (0.0f);
+
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void QuenlorAudioProcessorEditor::createDeckControls (int deckIndex)
+{
+    struct Row
+    {
+        ControlKind kind;
+        const char* suffix;
+        const char* label;
+    };
+
+    static const Row rows[] = {
+        { ControlKind::toggle, "ON",    "ON" },
+        { ControlKind::choice, "SRC",   "" },
+        { ControlKind::knob,   "SEMI",  "TUNE" },
+        { ControlKind::knob,   "FINE",  "FINE" },
+        { ControlKind::knob,   "LEVEL", "LEVEL" },
+        { ControlKind::knob,   "PAN",   "PAN" },
+        { ControlKind::knob,   "FORM",  "FORMANT" },
+        { ControlKind::knob,   "PW",    "PULSE W" },
+        { ControlKind::choice, "FTYPE", "" },
+        { ControlKind::knob,   "CUT",   "CUTOFF" },
+        { ControlKind::knob,   "RES",   "RESO" },
+        { ControlKind::knob,   "FENV",  "ENV" },
+        { ControlKind::knob,   "FKEY",  "KEY" },
+        { ControlKind::knob,   "VEL",   "VELOC" },
+        { ControlKind::fader,  "FA",    "A" },
+        { ControlKind::fader,  "FD",    "D" },
+        { ControlKind::fader,  "FS",    "S" },
+        { ControlKind::fader,  "FR",    "R" },
+        { ControlKind::fader,  "AA",    "A" },
+        { ControlKind::fader,  "AD",    "D" },
+        { ControlKind::fader,  "AS",    "S" },
+        { ControlKind::fader,  "AR",    "R" },
+    };
+
+    const auto colour = deckColour (deckIndex);
+
+    for (const auto& row : rows)
+    {
+        makeControl (row.kind, deckParamId (deckIndex, row.suffix), row.label, colour);
+    }
+}
+
+void QuenlorAudioProcessorEditor::createGlobalControls (int firstRow, int lastRow)
+{
+    // The chorus mode buttons come between rows 16 and 17 (see createChorusButtons).
+    struct Row
+    {
+        ControlKind kind;
+        const char* id;
+        const char* label;
+        const juce::Colour* colour;  // none for a choice box
+    };
+
+    static const Row rows[] = {
+        { ControlKind::knob,   "T_WOW",     "WOW",       &Palette::tan },
+        { ControlKind::knob,   "T_FLUT",    "FLUTTER",   &Palette::tan },
+        { ControlKind::knob,   "T_HISS",    "HISS",      &Palette::tan },
+        { ControlKind::knob,   "T_AGE",     "AGE",       &Palette::tan },
+        { ControlKind::knob,   "T_START",   "START LAG", &Palette::tan },
+        { ControlKind::knob,   "T_LEN",     "LENGTH",    &Palette::tan },
+        { ControlKind::knob,   "T_SPEED",   "SPEED",     &Palette::tan },
+        { ControlKind::choice, "LFO_SHAPE", "",          nullptr },
+        { ControlKind::knob,   "LFO_RATE",  "RATE",      &Palette::gold },
+        { ControlKind::knob,   "LFO_PITCH", "VIBRATO",   &Palette::gold },
+        { ControlKind::knob,   "LFO_FILT",  "FILTER",    &Palette::gold },
+        { ControlKind::knob,   "LFO_AMP",   "TREMOLO",   &Palette::gold },
+        { ControlKind::knob,   "LFO_MW",    "WHEEL",     &Palette::gold },
+        { ControlKind::knob,   "GLIDE",     "GLIDE",     &Palette::gold },
+        { ControlKind::knob,   "BEND",      "BEND",      &Palette::gold },
+        { ControlKind::knob,   "VOLUME",    "VOLUME",    &Palette::red },
+        { ControlKind::toggle, "DLY_SYNC",  "SYNC",      &Palette::red },
+        { ControlKind::toggle, "DLY_PING",  "PING-PONG", &Palette::red },
+        { ControlKind::choice, "DLY_DIV",   "",          nullptr },
+        { ControlKind::knob,   "DLY_MS",    "TIME",      &Palette::teal },
+        { ControlKind::knob,   "DLY_FB",    "FEEDBACK",  &Palette::teal },
+        { ControlKind::knob,   "DLY_TONE",  "TONE",      &Palette::teal },
+        { ControlKind::knob,   "DLY_WOB",   "WOBBLE",    &Palette::teal },
+        { ControlKind::knob,   "DLY_MIX",   "MIX",       &Palette::red },
+        { ControlKind::knob,   "REV_SIZE",  "SIZE",      &Palette::gold },
+        { ControlKind::knob,   "REV_DAMP",  "DAMPING",   &Palette::gold },
+        { ControlKind::knob,   "REV_PRE",   "PRE-DELAY", &Palette::gold },
+        { ControlKind::knob,   "REV_TONE",  "TONE",      &Palette::gold },
+        { ControlKind::knob,   "REV_WIDTH", "WIDTH",     &Palette::gold },
+        { ControlKind::knob,   "REV_MIX",   "MIX",       &Palette::red },
+    };
+
+    for (int i = firstRow; i < lastRow; ++i)
+    {
+        const auto& row = rows[i];
+        makeControl (row.kind, row.id, row.label, row.colour != nullptr ? *row.colour : juce::Colour());
+    }
+}
+
+void QuenlorAudioProcessorEditor::makeControl (ControlKind kind, const juce::String& id,
+                                               const juce::String& label, juce::Colour colour)
+{
+    switch (kind)
+    {
+        case ControlKind::knob:   makeKnob (id, label, colour);   break;
+        case ControlKind::fader:  makeFader (id, label, colour);  break;
+        case ControlKind::toggle: makeToggle (id, label, colour); break;
+        case ControlKind::choice: makeChoiceBox (id);             break;
+    }
+}
+
+//==============================================================================
+juce::Slider* QuenlorAudioProcessorEditor::makeKnob (const juce::String& id, const juce::String& label, juce::Colour colour)
+{
+    return makeSlider (id, label, colour, false);
+}
+
+juce::Slider* QuenlorAudioProcessorEditor::makeFader (const juce::String& id, const juce::String& label, juce::Colour colour)
+{
+    return makeSlider (id, label, colour, true);
+}
+
+juce::Slider* QuenlorAudioProcessorEditor::makeSlider (const juce::String& id, const juce::String& label,
+                                                       juce::Colour colour, bool isFader)
+{
+    SliderControl control;
+    control.slider = std::make_unique<juce::Slider> (isFader ? juce::Slider::LinearVertical
+                                                             : juce::Slider::RotaryHorizontalVerticalDrag,
+                                                     juce::Slider::NoTextBox);
+    auto* slider = control.slider.get();
+    slider->setColour (isFader ? juce::Slider::thumbColourId : juce::Slider::rotarySliderFillColourId, colour);
+    slider->setPopupDisplayEnabled (true, true, this, 2000);
+
+    // An ID without a parameter leaves the control unbound (the framework's attachment
+    // would only assert on it).
+    if (auto* parameter = audioProcessor.apvts.getParameter (id))
+    {
+        control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.apvts, id, *slider);
+        slider->setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        slider->setTooltip (parameter->getName (64) + doubleClickHint);
+    }
+
+    control.label = label;
+    control.isFader = isFader;
+
+    addAndMakeVisible (slider);
+    controlsById[id] = slider;
+    sliders.push_back (std::move (control));
+    return slider;
+}
+
+juce::ToggleButton* QuenlorAudioProcessorEditor::makeToggle (const juce::String& id, const juce::String& label, juce::Colour colour)
+{
+    ToggleControl control;
+    control.button = std::make_unique<juce::ToggleButton> (label);
+    auto* button = control.button.get();
+    button->setClickingTogglesState (true);
+    button->setColour (juce::ToggleButton::tickColourId, colour);
+
+    if (auto* parameter = audioProcessor.apvts.getParameter (id))
+    {
+        control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.apvts, id, *button);
+        button->setTooltip (parameter->getName (64));
+    }
+
+    addAndMakeVisible (button);
+    controlsById[id] = button;
+    toggles.push_back (std::move (control));
+    return button;
+}
+
+juce::ComboBox* QuenlorAudioProcessorEditor::makeChoiceBox (const juce::String& id)
+{
+    ChoiceControl control;
+    control.comboBox = std::make_unique<juce::ComboBox>();
+    auto* box = control.comboBox.get();
+
+    auto* parameter = audioProcessor.apvts.getParameter (id);
+
+    // The items go in before the attachment, which selects the current choice among them.
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    {
+        box->addItemList (choice->choices, 1);
+        box->setTooltip (choice->getName (64));
+    }
+
+    if (parameter != nullptr)
+        control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.apvts, id, *box);
+
+    addAndMakeVisible (box);
+    controlsById[id] = box;
+    choiceBoxes.push_back (std::move (control));
+    return box;
+}
+
+//==============================================================================
+void QuenlorAudioProcessorEditor::onDeckSourceStep (int deckIndex, int step)
+{
+    auto* parameter = audioProcessor.apvts.getParameter (deckParamId (deckIndex, "SRC"));
+    if (parameter == nullptr)
+        return;
+
+    const int count = getSourceNames().size();
+    const int current = juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
+    const int next = (current + step + count) % count;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) next));
+    parameter->endChangeGesture();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "editor/QuenlorAudioProcessorEditor.h"
+
+/** Reaches the editor's controls and layout records for the tests (the editor names it a friend). */
+class EditorProbe
+{
+public:
+    explicit EditorProbe (QuenlorAudioProcessorEditor& e) : editor (e) {}
+
+    const std::map<juce::String, juce::Component*>& controlsById() const { return editor.controlsById; }
+    const std::vector<SliderControl>& sliders() const { return editor.sliders; }
+    const std::vector<ToggleControl>& toggles() const { return editor.toggles; }
+    const std::vector<ChoiceControl>& choiceBoxes() const { return editor.choiceBoxes; }
+    const std::vector<Section>& sections() const { return editor.sections; }
+    const std::vector<SubLabel>& subLabels() const { return editor.subLabels; }
+    juce::Rectangle<int> voicesArea() const { return editor.voicesArea; }
+
+    /** The control bound to `id`, or nullptr. */
+    juce::Component* control (const juce::String& id) const
+    {
+        const auto found = editor.controlsById.find (id);
+        return found == editor.controlsById.end() ? nullptr : found->second;
+    }
+
+    juce::Slider* slider (const juce::String& id) const { return dynamic_cast<juce::Slider*> (control (id)); }
+    juce::ComboBox* comboBox (const juce::String& id) const { return dynamic_cast<juce::ComboBox*> (control (id)); }
+    juce::ToggleButton* toggle (const juce::String& id) const { return dynamic_cast<juce::ToggleButton*> (control (id)); }
+
+    DeckStrip& deckStrip (int deck) { return editor.deckStrips[(size_t) deck]; }
+    juce::TextButton& chorusButton (int i) { return editor.chorusButtons[(size_t) i]; }
+    juce::MidiKeyboardComponent& keyboard() { return editor.keyboard; }
+    juce::Slider& pitchWheel() { return editor.pitchWheel; }
+    juce::Slider& modWheel() { return editor.modWheel; }
+    ReelView& mainReel() { return editor.mainReel; }
+    juce::ComboBox& presetBox() { return editor.presetBox; }
+    juce::TextButton& prevPresetButton() { return editor.prevPresetButton; }
+    juce::TextButton& nextPresetButton() { return editor.nextPresetButton; }
+    juce::TextButton& saveButton() { return editor.saveButton; }
+    juce::TextButton& menuButton() { return editor.menuButton; }
+
+    juce::Slider* makeKnob (const juce::String& id) { return editor.makeKnob (id, "X", juce::Colours::red); }
+    juce::Slider* makeFader (const juce::String& id) { return editor.makeFader (id, "X", juce::Colours::red); }
+    juce::ToggleButton* makeToggle (const juce::String& id) { return editor.makeToggle (id, "X", juce::Colours::red); }
+    juce::ComboBox* makeChoiceBox (const juce::String& id) { return editor.makeChoiceBox (id); }
+
+private:
+    QuenlorAudioProcessorEditor& editor;
+};

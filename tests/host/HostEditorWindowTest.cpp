@@ -1,0 +1,113 @@
+// The editor as a person sees it: the built bundle hosted, its editor opened in a real window
+// on the X server, and the window captured from the screen (a host-side snapshot of a hosted
+// editor shows only the empty embedding window).
+
+#include <cstdlib>
+
+#include "HostedPlugin.h"
+#include "XScreenCapture.h"
+
+namespace juce
+{
+// The framework's own message dispatch, which Linux builds export; it pumps the host's
+// messages and, through the host's run loop, the plug-in's.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+void pumpMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+}
+
+juce::Image captureWindow (juce::Rectangle<int> area)
+{
+    std::vector<std::uint32_t> pixels;
+    if (! captureScreenArea (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
+    return image;
+}
+
+bool near (juce::Colour actual, juce::Colour expected)
+{
+    return std::abs (actual.getRed() - expected.getRed()) <= 2
+        && std::abs (actual.getGreen() - expected.getGreen()) <= 2
+        && std::abs (actual.getBlue() - expected.getBlue()) <= 2;
+}
+
+const juce::Colour badgeRed (0xffc4472d);
+} // namespace
+
+TEST (HostEditorWindow, OpensOnScreenAndIsCapturedAsAPicture)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the X server that scripts/test.sh starts";
+
+    auto plugin = HostedPlugin::load();
+    ASSERT_NE (plugin, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1400);
+    EXPECT_EQ (editor->getHeight(), 846);
+
+    juce::Component window;
+    window.setOpaque (true);
+    window.setBounds (40, 30, editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    // Wait until the plug-in has painted its panel into its embedded window.
+    const auto area = window.getScreenBounds();
+    juce::Image shot;
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        pumpMessagesFor (250);
+        shot = captureWindow (area);
+        if (shot.isValid() && near (shot.getPixelAt (250, 51), badgeRed))
+            break;
+    }
+
+    ASSERT_TRUE (shot.isValid()) << "could not read the X server's screen";
+
+    const auto folder = juce::File (ORVANE_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("editor.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+    }
+
+    // The picture on disk is the whole window, and shows the panel, not an empty grey box.
+    const auto written = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_EQ (written.getWidth(), 1400);
+    ASSERT_EQ (written.getHeight(), 846);
+
+    EXPECT_TRUE (near (written.getPixelAt (250, 51), badgeRed)) << written.getPixelAt (250, 51).toDisplayString (false);
+    const std::tuple<int, int, juce::Colour> tabs[] = { { 61, 115, juce::Colour (0xffc4472d) },
+                                                        { 499, 115, juce::Colour (0xffd29a1f) },
+                                                        { 937, 115, juce::Colour (0xff2f8577) } };
+    for (const auto& [x, y, colour] : tabs)
+        EXPECT_TRUE (near (written.getPixelAt (x, y), colour)) << x << "," << y << ": " << written.getPixelAt (x, y).toDisplayString (false);
+    EXPECT_TRUE (near (written.getPixelAt (134, 704), juce::Colour (0xff2e180c)));
+
+    // The plug-in's window lives inside the host's: close the editor while the host window
+    // still exists, as a host does.
+    window.removeChildComponent (editor.get());
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    pumpMessagesFor (200);
+    window.removeFromDesktop();
+}
