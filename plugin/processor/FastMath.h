@@ -6,7 +6,7 @@
 
     The phase is folded into a quarter cycle, where an odd Taylor polynomial of degree 17
     in the angle takes over: its error stays below 5e-14, far below the float rounding of
-    every place that uses it, at a fraction of the cost of std::sin. */
+    the samples it ends up in, at a fraction of the cost of std::sin. */
 inline double sinCycles (double x) noexcept
 {
     // The nearest whole number of cycles, without a call into the maths library.
