@@ -22,6 +22,27 @@ public:
     auto& deckSettings() { return processor.deckSettings; }
     auto& globalSettings() { return processor.globalSettings; }
 
+    const float* lfoValues() const { return processor.lfoBuffer.getRawDataPointer(); }
+    double lfoPhase() const { return processor.lfoPhase; }
+    float lfoHeldValue() const { return processor.lfoHeldValue; }
+    float bendTarget() const { return processor.bendTarget; }
+    float smoothedBend() const { return processor.smoothedBend; }
+    float modWheel() const { return processor.modWheel; }
+    float midiPitchBend() const { return processor.midiPitchBend; }
+    float midiModWheel() const { return processor.midiModWheel; }
+    float bendRange() const { return processor.bendRange; }
+    float modWheelVibrato() const { return processor.modWheelVibrato; }
+    double lastNote() const { return processor.lastNote; }
+    int noteCounter() const { return processor.noteCounter; }
+
+    int countActiveVoices() const
+    {
+        int count = 0;
+        for (const auto& voice : processor.voices)
+            count += voice.isActive() ? 1 : 0;
+        return count;
+    }
+
 private:
     QuenlorAudioProcessor& processor;
 };

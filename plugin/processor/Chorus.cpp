@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "FastMath.h"
 #include "InterpolatedRead.h"
 
 namespace
@@ -56,7 +57,7 @@ void Chorus::process (float* left, float* right, int numSamples, int mode) noexc
         if (phase >= 1.0)
             phase -= 1.0;
 
-        const auto s = std::sin (juce::MathConstants<double>::twoPi * phase);
+        const auto s = sinCycles (phase);
 
         // The two sides swing in opposite directions around the centre time.
         const auto delayL = (voicing.centreMs + voicing.depthMs * s) * msToSamples;

@@ -6,7 +6,17 @@
 
 void DeckFilter::setParameters (int newType, double cutoffHz, double resonance) noexcept
 {
-    type = juce::jlimit (0, numTypes - 1, newType);
+    const int limitedType = juce::jlimit (0, numTypes - 1, newType);
+
+    // The coefficients need a tangent: skip it when nothing they depend on has changed.
+    if (limitedType == type && cutoffHz == designedCutoffHz && resonance == designedResonance
+        && sampleRate == designedSampleRate)
+        return;
+
+    type = limitedType;
+    designedCutoffHz = cutoffHz;
+    designedResonance = resonance;
+    designedSampleRate = sampleRate;
     const double r = juce::jlimit (0.0, 1.0, resonance);
 
     const double highest = std::min (0.45 * sampleRate, 20000.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "SoftClip.h"
 
@@ -25,7 +26,8 @@ struct DeckFilter
     static constexpr int numTypes = 7;
 
     /** Stores the type and designs its coefficients from the cutoff (kept between 20 Hz and
-        min (0.45 x sampleRate, 20000)) and the resonance (kept within 0..1).
+        min (0.45 x sampleRate, 20000)) and the resonance (kept within 0..1); the same
+        arguments at the same rate as last time leave the coefficients as they are.
         The states are left alone. */
     void setParameters (int newType, double cutoffHz, double resonance) noexcept;
 
@@ -54,6 +56,11 @@ struct DeckFilter
     float svfR = 0.5f;
     float svfH = 0.9f;
     std::array<float, 4> state {};
+
+    // What the coefficients were last designed for; a NaN cutoff means not yet designed.
+    double designedCutoffHz = std::numeric_limits<double>::quiet_NaN();
+    double designedResonance = 0.0;
+    double designedSampleRate = 0.0;
 
 private:
     float processLadder (float x) noexcept

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "FastMath.h"
+
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -173,6 +175,7 @@ void SourceModel::setFormantRatio (double ratio) noexcept
 void SourceModel::setDetune (int count, const double* cents) noexcept
 {
     numSaws = std::min (count, maxSaws);
+    sawNormaliser = numSaws > 0 ? sawMixGain / std::sqrt ((float) numSaws) : 1.0f;
 
     for (int i = 0; i < numSaws; ++i)
         sawRatios[(size_t) i] = std::pow (2.0, cents[i] / 1200.0);
@@ -236,7 +239,7 @@ float SourceModel::renderSample (double frequency, float level) noexcept
         {
             const double p = sawPhases[0];
             advancePhase (sawPhases[0], dt);
-            return (float) std::sin (twoPi * p) * level;
+            return (float) sinCycles (p) * level;
         }
 
         default:
@@ -249,7 +252,7 @@ float SourceModel::renderSample (double frequency, float level) noexcept
         s += nextSaw (i, dt * sawRatios[(size_t) i]);
 
     if (numSaws > 0)
-        s = sawMixGain / std::sqrt ((float) numSaws) * s;
+        s = sawNormaliser * s;
 
     if (useOnePole)
     {
@@ -261,7 +264,7 @@ float SourceModel::renderSample (double frequency, float level) noexcept
     {
         auto& p = partials[(size_t) i];
         advancePhase (p.phase, dt * p.ratio);
-        s += (float) std::sin (twoPi * p.phase) * (float) p.level * p.gain;
+        s += (float) sinCycles (p.phase) * (float) p.level * p.gain;
 
         if (partialsDecay)
             p.level *= p.decayFactor;

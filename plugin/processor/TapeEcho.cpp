@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FastMath.h"
 #include "InterpolatedRead.h"
 #include "SoftClip.h"
 
@@ -58,7 +59,6 @@ void TapeEcho::process (float* left, float* right, int numSamples,
     const auto fb = juce::jlimit (0.0f, 0.97f, feedback);
     const auto wobbleSamples = (double) wobble * 0.0035 * sampleRate;
     const auto mask = ringSize - 1;
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
 
     auto& ringL = rings[0];
     auto& ringR = rings[1];
@@ -72,7 +72,7 @@ void TapeEcho::process (float* left, float* right, int numSamples,
             wobblePhase -= 1.0;
 
         auto d = currentDelay
-               + (0.3 * std::sin (twoPi * 3.7 * wobblePhase) + 0.7 * std::sin (twoPi * wobblePhase)) * wobbleSamples;
+               + (0.3 * sinCycles (3.7 * wobblePhase) + 0.7 * sinCycles (wobblePhase)) * wobbleSamples;
         if (! (d > 4.0))
             d = 4.0;
 

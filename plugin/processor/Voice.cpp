@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <juce_core/juce_core.h>
 
+#include "FastMath.h"
 #include "SoftClip.h"
 
 std::atomic<int32_t> voiceAgeCounter { 0 };
@@ -169,6 +171,14 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
     const double dropoutIncrement = 0.9 / sampleRate;
     const float vibratoDepth = modWheel * modWheelVibrato + global.lfoPitch;
 
+    // The start lag's sag, exp (-timeSinceNoteOn / 0.075), runs as a recurrence over the call.
+    double startLag = std::exp (-timeSinceNoteOn / 0.075);
+    const double startLagStep = std::exp (-1.0 / (0.075 * sampleRate));
+
+    // The base frequency is recomputed only when the pitch moves.
+    double f0Pitch = std::numeric_limits<double>::quiet_NaN();
+    double f0 = 0.0;
+
     const bool ageOn = global.tapeAge > 0.001f;
     const bool hissOn = global.tapeHiss > 0.001f;
     const bool lengthLimited = global.tapeLength < 8.95f;
@@ -190,10 +200,10 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
 
         // Tape pitch deviation in cents; the start lag sags the pitch at note start and
         // recovers with a time constant of 75 ms.
-        const double cents = 4.0 * global.tapeFlutter * std::sin (twoPi * flutterPhase)
-                           + 14.0 * global.tapeWow * std::sin (twoPi * wowPhase)
+        const double cents = 4.0 * global.tapeFlutter * sinCycles (flutterPhase)
+                           + 14.0 * global.tapeWow * sinCycles (wowPhase)
                            + 8.0 * global.tapeWow * drift
-                           - 90.0 * global.tapeStartLag * std::exp (-timeSinceNoteOn / 0.075);
+                           - 90.0 * global.tapeStartLag * startLag;
 
         const float lfoValue = lfo != nullptr ? lfo[j] : 0.0f;
         const double pitch = currentPitch + bendSemitones + lfoValue * vibratoDepth + global.tapeSpeed / 100.0;
@@ -207,12 +217,17 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
         double dropout = 0.0;
         if (ageOn)
         {
-            const double q = twoPi * dropoutPhase;
-            const double dip = std::max (0.0, std::sin (q) * std::sin (2.37 * q + 1.0));
+            // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in cycles.
+            const double dip = std::max (0.0, sinCycles (dropoutPhase) * sinCycles (2.37 * dropoutPhase + 1.0 / twoPi));
             dropout = dip * dip * dip;
         }
 
-        const double f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+        if (! (pitch == f0Pitch))
+        {
+            f0Pitch = pitch;
+            f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+        }
+
         const double tapeRatio = std::exp2 (cents / 1200.0);
         const float tremolo = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
 
@@ -277,5 +292,6 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
 
         sampleCounter = (int) ((uint32_t) sampleCounter + 1u);
         timeSinceNoteOn += 1.0 / sampleRate;
+        startLag *= startLagStep;
     }
 }
