@@ -4,7 +4,8 @@
 
 QuenlorAudioProcessor::QuenlorAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMS", createParameterLayout())
+      apvts (*this, nullptr, "PARAMS", createParameterLayout()),
+      presetManager (apvts)
 {
     lfoBuffer.insertMultiple (0, 0.0f, 4096);
     loadFactoryPreset (0);
