@@ -6,6 +6,7 @@
 QuenlorAudioProcessor::QuenlorAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMS", createParameterLayout()),
+      presetManager (apvts),
       raw (apvts)
 {
     lfoBuffer.insertMultiple (0, 0.0f, 4096);

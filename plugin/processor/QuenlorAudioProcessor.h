@@ -12,6 +12,8 @@
 #include "TapeEcho.h"
 #include "Voice.h"
 
+#include "presets/PresetManager.h"
+
 /** The plug-in's audio processor: owns the parameters, the voices, the effects and the
     current-preset state for the whole life of a plug-in instance. */
 class QuenlorAudioProcessor : public juce::AudioProcessor
@@ -50,6 +52,29 @@ public:
         default, then to the preset's listed values. An index outside the table does nothing. */
     void loadFactoryPreset (int index);
 
+    /** Loads user preset `index` of the list: every parameter takes the file's value or its
+        default. False, changing nothing, for a bad index or an unreadable file. A file without
+        a "PARAMS" element becomes current without changing any parameter. */
+    bool loadUserPreset (int index);
+
+    /** Derives `presetId` again from the current user preset's file after the list changed:
+        a factory preset stays, a user preset takes its new index, a vanished one leaves none. */
+    void resolvePresetId();
+
+    /** Rescans the user preset list. */
+    void refreshUserPresets();
+
+    /** Imports a preset or pack file; returns the number of presets written. */
+    int importPresets (const juce::File& file);
+
+    /** Deletes user preset `index`; deleting the current one leaves no current preset.
+        True when its file was removed. */
+    bool deleteUserPreset (int index);
+
+    /** Saves the current sound as a user preset and makes it current. False when nothing
+        was written. */
+    bool saveUserPreset (const juce::String& name, const juce::String& pack);
+
     //==============================================================================
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -60,6 +85,7 @@ public:
     // Members read or written directly by the editor and the tests.
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
+    PresetManager presetManager;
 
     std::array<std::atomic<float>, 3> deckMeters {};
     std::atomic<int> activeVoiceCount { 0 };

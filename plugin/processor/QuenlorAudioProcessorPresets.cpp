@@ -1,6 +1,7 @@
 #include "QuenlorAudioProcessor.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/XmlReading.h"
 
 // Programs, the current preset and the plug-in state.
 
@@ -59,10 +60,145 @@ void QuenlorAudioProcessor::loadFactoryPreset (int index)
     }
 }
 
-void QuenlorAudioProcessor::getStateInformation (juce::MemoryBlock&)
+bool QuenlorAudioProcessor::loadUserPreset (int index)
 {
+    if (! juce::isPositiveAndBelow (index, (int) presetManager.presets.size()))
+        return false;
+
+    const auto preset = presetManager.presets[(size_t) index];
+    const auto document = parseXmlFile (preset.file);
+
+    if (document == nullptr)
+        return false;
+
+    if (auto* params = findChildIgnoringCase (*document, apvts.state.getType().toString()))
+        presetManager.applyPresetParameters (*params);
+
+    userFile = preset.file;
+    presetName = preset.name;
+    presetId = 10000 + index;
+    return true;
 }
 
-void QuenlorAudioProcessor::setStateInformation (const void*, int)
+void QuenlorAudioProcessor::resolvePresetId()
 {
+    const auto id = presetId.load();
+
+    if (id >= 1 && id <= 9999 && userFile == juce::File())
+        return;
+
+    presetId = 0;
+
+    if (userFile == juce::File())
+        return;
+
+    const auto& presets = presetManager.presets;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        if (presets[i].file == userFile)
+        {
+            presetId = 10000 + (int) i;
+            return;
+        }
+    }
+
+    userFile = juce::File();
+}
+
+void QuenlorAudioProcessor::refreshUserPresets()
+{
+    presetManager.rescan();
+    resolvePresetId();
+}
+
+int QuenlorAudioProcessor::importPresets (const juce::File& file)
+{
+    const auto imported = presetManager.importFile (file);
+    resolvePresetId();
+    return imported;
+}
+
+bool QuenlorAudioProcessor::deleteUserPreset (int index)
+{
+    const auto idBefore = presetId.load();
+    const auto removed = presetManager.deletePreset (index);
+
+    if (idBefore == 10000 + index)
+    {
+        userFile = juce::File();
+        presetId = 0;
+    }
+    else
+    {
+        resolvePresetId();
+    }
+
+    return removed;
+}
+
+bool QuenlorAudioProcessor::saveUserPreset (const juce::String& name, const juce::String& pack)
+{
+    const auto file = presetManager.savePreset (name, pack);
+
+    if (file == juce::File())
+        return false;
+
+    userFile = file;
+    presetName = name;
+    resolvePresetId();
+    return true;
+}
+
+//==============================================================================
+void QuenlorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("presetName", presetName, nullptr);
+    state.setProperty ("presetId", presetId.load(), nullptr);
+    state.setProperty ("userFile", userFile.getFullPathName(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The framework's XML wrapper: "VC2!", the text's length, the text, a 0 byte. The text is
+    // parsed here rather than by getXmlFromBinary, which neither limits the nesting depth nor
+    // checks the UTF-8 before decoding it.
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    constexpr juce::uint32 magic = 0x21324356;  // "VC2!"
+
+    if (juce::ByteOrder::littleEndianInt (data) != magic)
+        return;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return;
+
+    const auto xml = parseXmlData (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+
+    const auto& state = apvts.state;
+    presetName = state.getProperty ("presetName").toString();
+    presetId = state.getProperty ("presetId").toString().getIntValue();
+
+    // Only an absolute path names a file; anything else would be taken relative to the
+    // working folder.
+    const auto path = state.getProperty ("userFile").toString();
+    userFile = path.startsWith (juce::File::getSeparatorString()) ? juce::File (path) : juce::File();
+
+    if (presetId >= 10000)
+        resolvePresetId();
+
+    if (const auto id = presetId.load(); id >= 1 && id <= 9999)
+        currentProgram = id - 1;
 }

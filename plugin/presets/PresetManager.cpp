@@ -1,0 +1,327 @@
+#include "PresetManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "XmlReading.h"
+
+namespace
+{
+const juce::String presetExtension (".o42preset");
+const juce::String packExtension (".o42pack");
+const juce::String rootPackName ("My Presets");
+
+/** The child of `folder` called exactly `fileName`. File::getChildFile would read a name
+    starting with "~" as a path in a home folder, so the path is put together directly. The
+    name holds no separator and is never "." or "..". */
+juce::File literalChild (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+}
+
+/** The text between the last separator and the last dot of the file name. */
+juce::String nameWithoutExtension (const juce::File& file)
+{
+    const auto fileName = file.getFileName();
+    return fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
+}
+
+/** The first free preset file in `folder` for a taken name, numbered like
+    File::getNonexistentSibling without brackets: "Pad2", "Pad 1_2", "Pad (3)". */
+juce::File findFreePresetFile (const juce::File& folder, const juce::String& takenName)
+{
+    auto prefix = takenName;
+    auto number = 1;
+    auto brackets = false;
+
+    if (prefix.trim().endsWithChar (')'))
+    {
+        brackets = true;
+        const auto open = prefix.lastIndexOfChar ('(');
+        const auto close = prefix.lastIndexOfChar (')');
+
+        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
+        {
+            number = prefix.substring (open + 1, close).getIntValue();
+            prefix = prefix.substring (0, open);
+        }
+    }
+
+    for (;;)
+    {
+        auto candidate = prefix;
+
+        if (brackets)
+        {
+            candidate << '(' << ++number << ')';
+        }
+        else
+        {
+            if (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()))
+                candidate << '_';
+
+            candidate << ++number;
+        }
+
+        const auto file = literalChild (folder, candidate + presetExtension);
+
+        if (! file.exists())
+            return file;
+    }
+}
+
+bool isEmptyFolder (const juce::File& folder)
+{
+    return folder.isDirectory()
+        && juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories)
+               == juce::RangedDirectoryIterator();
+}
+} // namespace
+
+//==============================================================================
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree)
+    : apvts (&parameterTree)
+{
+    rescan();
+}
+
+PresetManager::~PresetManager() = default;
+
+juce::File PresetManager::getUserPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("ORVANE 42")
+        .getChildFile ("Presets");
+}
+
+void PresetManager::rescan()
+{
+    presets.clear();
+
+    const auto folder = getUserPresetFolder();
+
+    if (! folder.isDirectory())
+        return;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*" + presetExtension))
+    {
+        const auto parent = file.getParentDirectory();
+        presets.push_back ({ parent == folder ? rootPackName : parent.getFileName(), nameWithoutExtension (file), file });
+    }
+
+    std::sort (presets.begin(), presets.end(), [] (const UserPreset& a, const UserPreset& b)
+    {
+        if (const auto byPack = a.pack.compareIgnoreCase (b.pack); byPack != 0)
+            return byPack < 0;
+
+        if (const auto byName = a.name.compareIgnoreCase (b.name); byName != 0)
+            return byName < 0;
+
+        // Same pack and name apart from case, or the same pack name in two places: keep
+        // the order the same on every scan.
+        return a.file.getFullPathName() < b.file.getFullPathName();
+    });
+}
+
+juce::File PresetManager::getPresetFile (const juce::String& pack, const juce::String& name)
+{
+    const auto presetFolder = getUserPresetFolder();
+    const auto packName = juce::File::createLegalFileName (pack.trim());
+    const auto packFolder = (packName.isEmpty() || packName == "." || packName == "..")
+                                ? presetFolder
+                                : literalChild (presetFolder, packName);
+
+    return literalChild (packFolder, juce::File::createLegalFileName (name.trim()) + presetExtension);
+}
+
+juce::File PresetManager::savePreset (const juce::String& name, const juce::String& pack)
+{
+    const auto trimmedName = name.trim();
+
+    if (trimmedName.isEmpty())
+        return {};
+
+    const auto packName = pack.trim().isEmpty() ? rootPackName : pack;
+    const auto file = getPresetFile (packName, trimmedName);
+    file.getParentDirectory().createDirectory();
+
+    if (! createPresetXml (trimmedName, packName.trim())->writeTo (file))
+        return {};
+
+    rescan();
+    return file;
+}
+
+bool PresetManager::deletePreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) presets.size()))
+        return false;
+
+    const auto file = presets[(size_t) index].file;
+    auto removed = file.moveToTrash();
+
+    if (! removed)
+        removed = file.deleteFile();
+
+    const auto folder = file.getParentDirectory();
+
+    if (folder != getUserPresetFolder() && isEmptyFolder (folder))
+        folder.deleteRecursively();
+
+    rescan();
+    return removed;
+}
+
+void PresetManager::applyPresetParameters (const juce::XmlElement& params)
+{
+    // The first "PARAM" child of each id counts; later ones are ignored.
+    std::map<juce::String, const juce::XmlElement*> firstById;
+
+    for (auto* child : params.getChildIterator())
+        if (hasTagNameIgnoringCase (*child, "PARAM"))
+            firstById.emplace (child->getStringAttribute ("id"), child);
+
+    for (auto* parameter : apvts->processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        auto value = ranged->getDefaultValue();
+
+        if (const auto found = firstById.find (ranged->getParameterID()); found != firstById.end())
+        {
+            auto plain = (float) found->second->getDoubleAttribute ("value");
+
+            // The number reader accepts "nan"; it is not a value any range can hold.
+            if (std::isnan (plain))
+                plain = 0.0f;
+
+            const auto& range = ranged->getNormalisableRange();
+            value = range.convertTo0to1 (range.snapToLegalValue (plain));
+        }
+
+        ranged->setValueNotifyingHost (value);
+    }
+}
+
+juce::StringArray PresetManager::getPackNames() const
+{
+    juce::StringArray names;
+
+    for (const auto& preset : presets)
+        if (! names.contains (preset.pack, false))
+            names.add (preset.pack);
+
+    return names;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::String& name, const juce::String& pack) const
+{
+    auto preset = std::make_unique<juce::XmlElement> ("ORVANE42_PRESET");
+    preset->setAttribute ("name", name);
+    preset->setAttribute ("pack", pack);
+    preset->setAttribute ("version", 2);
+
+    auto* params = preset->createNewChildElement (apvts->state.getType().toString());
+
+    for (auto* parameter : apvts->processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& range = ranged->getNormalisableRange();
+            const auto plain = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue())));
+
+            auto* param = params->createNewChildElement ("PARAM");
+            param->setAttribute ("id", ranged->getParameterID());
+            param->setAttribute ("value", (double) plain);
+        }
+    }
+
+    return preset;
+}
+
+bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
+{
+    auto file = getPresetFile (pack, name);
+    file.getParentDirectory().createDirectory();
+
+    if (file.existsAsFile())
+        file = findFreePresetFile (file.getParentDirectory(), nameWithoutExtension (file));
+
+    juce::XmlElement copy (preset);
+    copy.setAttribute ("pack", pack);
+    copy.setAttribute ("name", nameWithoutExtension (file));
+    return copy.writeTo (file);
+}
+
+int PresetManager::importFile (const juce::File& file)
+{
+    const auto root = parseXmlFile (file);
+
+    if (root == nullptr)
+        return 0;
+
+    int written = 0;
+
+    if (hasTagNameIgnoringCase (*root, "ORVANE42_PACK"))
+    {
+        const auto packName = root->getStringAttribute ("name", file.getFileNameWithoutExtension());
+
+        for (auto* child : root->getChildIterator())
+        {
+            if (! hasTagNameIgnoringCase (*child, "ORVANE42_PRESET"))
+                continue;
+
+            const auto name = child->getStringAttribute ("name", "Preset " + juce::String (written + 1));
+
+            if (writePresetToLibrary (*child, packName, name))
+                ++written;
+        }
+    }
+    else if (hasTagNameIgnoringCase (*root, "ORVANE42_PRESET"))
+    {
+        const auto name = root->getStringAttribute ("name", file.getFileNameWithoutExtension());
+        const auto pack = root->getStringAttribute ("pack", "Imported");
+        written = writePresetToLibrary (*root, pack, name) ? 1 : 0;
+    }
+
+    rescan();
+    return written;
+}
+
+bool PresetManager::exportPack (const juce::String& packName, const juce::File& target) const
+{
+    if (target.getFullPathName().isEmpty())
+        return false;
+
+    // Same as File::withFileExtension, without reading a leading "~" as a home folder.
+    const auto packFile = target.hasFileExtension (packExtension)
+                              ? target
+                              : literalChild (target.getParentDirectory(), nameWithoutExtension (target) + packExtension);
+
+    juce::XmlElement pack ("ORVANE42_PACK");
+    pack.setAttribute ("name", packName);
+    pack.setAttribute ("version", 1);
+
+    for (const auto& preset : presets)
+    {
+        if (preset.pack != packName)
+            continue;
+
+        if (auto document = parseXmlFile (preset.file))
+        {
+            document->setAttribute ("name", preset.name);
+            document->setAttribute ("pack", packName);
+            pack.addChildElement (document.release());
+        }
+    }
+
+    if (pack.getNumChildElements() == 0)
+        return false;
+
+    return pack.writeTo (packFile);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "UserPreset.h"
+
+/** The user preset library: the preset files below the user preset folder, listed by pack,
+    and the operations that save, delete, apply, import and export them.
+
+    The preset folder is "ORVANE 42/Presets" in the user's documents folder. A preset's pack
+    is the folder that directly holds its file; files lying directly in the preset folder
+    belong to "My Presets", as do those of its sub-folder of that name. */
+class PresetManager
+{
+public:
+    /** Binds to the processor's parameter tree and scans the preset folder. */
+    explicit PresetManager (juce::AudioProcessorValueTreeState& parameterTree);
+    ~PresetManager();
+
+    /** "ORVANE 42/Presets" in the user's documents folder; not created here. */
+    static juce::File getUserPresetFolder();
+
+    /** Rebuilds `presets` from the folder tree, sorted by pack, then by name, ignoring case. */
+    void rescan();
+
+    /** Where a preset of this pack and name lives, whether it exists or not. Both are trimmed
+        and made legal file names; a pack that ends up empty, "." or ".." is the preset folder. */
+    static juce::File getPresetFile (const juce::String& pack, const juce::String& name);
+
+    /** Writes the current parameter values as a preset (an empty pack means "My Presets"),
+        replacing a file of the same name, and rescans. Returns the file, or the empty file
+        when the name is blank or nothing could be written. */
+    juce::File savePreset (const juce::String& name, const juce::String& pack);
+
+    /** Moves the preset's file to the trash, or deletes it when that fails, removes its pack
+        folder when it is left empty, and rescans. False for a bad index or when the file
+        could not be removed. */
+    bool deletePreset (int index);
+
+    /** Sets every parameter from a preset's "PARAMS" element: the first "PARAM" child with the
+        parameter's id gives its plain value, snapped to the range; unlisted ones get their
+        defaults. The host is notified of every change. */
+    void applyPresetParameters (const juce::XmlElement& params);
+
+    /** The distinct pack names, in list order. */
+    juce::StringArray getPackNames() const;
+
+    /** A preset document ("ORVANE42_PRESET" with "name", "pack" and "version" 2) holding the
+        current plain value of every parameter. */
+    std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& name, const juce::String& pack) const;
+
+    /** Files a copy of a preset document into the library under this pack and name, never
+        overwriting: a taken name gets the lowest free number from 2. The copy's "pack" and
+        "name" attributes are set to the pack and the final name. True when written. */
+    static bool writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name);
+
+    /** Imports a preset file or a pack file and rescans; returns the number of presets written.
+        A file that is missing or not XML returns 0 without a rescan. */
+    int importFile (const juce::File& file);
+
+    /** Writes every readable preset of the pack, in list order, as one pack file (the target
+        gets the extension ".o42pack"). False when no preset could be read or the target could
+        not be written; then nothing is written. */
+    bool exportPack (const juce::String& packName, const juce::File& target) const;
+
+private:
+    juce::AudioProcessorValueTreeState* apvts;
+
+public:
+    /** The user presets, sorted. Index n is the preset id 10000 + n until the next rescan. */
+    std::vector<UserPreset> presets;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

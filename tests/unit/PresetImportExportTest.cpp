@@ -1,0 +1,283 @@
+#include "PresetTestSupport.h"
+
+#include <string>
+
+// Importing preset and pack files into the library, exporting packs, and files that are
+// broken or hostile.
+
+namespace
+{
+juce::String packText (const juce::String& rootAttributes, const juce::StringArray& presetAttributes,
+                       const juce::String& packTag = "ORVANE42_PACK", const juce::String& presetTag = "ORVANE42_PRESET")
+{
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " " + rootAttributes + ">\n");
+    for (const auto& attributes : presetAttributes)
+        text << "  <" << presetTag << " " << attributes << "><PARAMS><PARAM id=\"D1_LEVEL\" value=\"0.5\"/></PARAMS></"
+             << presetTag << ">\n";
+    return text + "</" + packTag + ">\n";
+}
+} // namespace
+
+using PresetImport = PresetFolderTest;
+
+TEST_F (PresetImport, PackFilesNameTheirPackAndNumberUnnamedPresetsByWrittenCount)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    const auto named = writeFile (home.getChildFile ("in/Named.o42pack"), packText ("name=\"Pads\"", { "", "", "" }));
+    EXPECT_EQ (manager.importFile (named), 3);
+    const auto unnamed = writeFile (home.getChildFile ("in/Strings.o42pack"), packText ("version=\"1\"", { "name=\"Warm\"" }));
+    EXPECT_EQ (manager.importFile (unnamed), 1);
+
+    EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Pads/Preset 1", "Pads/Preset 2", "Pads/Preset 3", "Strings/Warm" }));
+    auto xml = juce::XmlDocument::parse (presetAt ("Pads/Preset 2.o42preset"));
+    EXPECT_EQ (xml->getStringAttribute ("name"), "Preset 2");
+    EXPECT_EQ (xml->getStringAttribute ("pack"), "Pads");
+    EXPECT_TRUE (xml->toString().contains ("<PARAM id=\"D1_LEVEL\" value=\"0.5\"/>"));
+
+    // A child that cannot be written is not counted: the next unnamed one takes its number.
+    writeFile (presetAt ("Leads/Blocked.o42preset/inside"), "x");
+    const auto blocked = writeFile (home.getChildFile ("in/Leads.o42pack"),
+                                    packText ("name=\"Leads\"", { "name=\"Blocked\"", "" }) .replace ("</ORVANE42_PACK>", "<OTHER/></ORVANE42_PACK>"));
+    EXPECT_EQ (manager.importFile (blocked), 1);
+    EXPECT_TRUE (presetAt ("Leads/Preset 1.o42preset").existsAsFile());
+}
+
+TEST_F (PresetImport, ImportingNeverOverwrites)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    struct Case { juce::String name; juce::StringArray files; };
+    const std::vector<Case> cases {
+        { "Warm", { "Warm", "Warm2", "Warm3" } },
+        { "Pad 1", { "Pad 1", "Pad 1_2", "Pad 1_3" } },
+        { "Pad (2)", { "Pad (2)", "Pad (3)", "Pad (4)" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto source = writeFile (home.getChildFile ("in/x.o42preset"), presetText ("name=\"" + c.name + "\" pack=\"Keys\""));
+        for (const auto& expected : c.files)
+        {
+            ASSERT_EQ (manager.importFile (source), 1);
+            const auto file = presetAt ("Keys/" + expected + ".o42preset");
+            ASSERT_TRUE (file.existsAsFile()) << expected;
+            EXPECT_EQ (juce::XmlDocument::parse (file)->getStringAttribute ("name"), expected);
+        }
+    }
+    EXPECT_EQ (manager.presets.size(), 9u);
+}
+
+TEST_F (PresetImport, SinglePresetFilesTagsAndDefaults)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/Bright Pad.o42preset"), presetText ("version=\"2\""))), 1);
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/a.o42preset"), presetText ("name=\"Flat\" pack=\"\""))), 1);
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/b.xml"),
+                                              packText ("name=\"lower\"", { "name=\"Low\"" }, "orvane42_pack", "Orvane42_Preset"))), 1);
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/c.xml"), "<orvane42_preset name=\"Small\"/>")), 1);
+
+    EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Imported/Bright Pad", "Imported/Small", "lower/Low", "My Presets/Flat" }));
+    EXPECT_TRUE (presetAt ("Flat.o42preset").existsAsFile());
+
+    // Imported presets keep what they carry, with "pack" and then "name" added where missing.
+    EXPECT_EQ (presetAt ("Imported/Bright Pad.o42preset").loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<ORVANE42_PRESET version=\"2\" pack=\"Imported\" name=\"Bright Pad\">\r\n"
+               "  <PARAMS/>\r\n"
+               "</ORVANE42_PRESET>\r\n");
+}
+
+TEST_F (PresetImport, FilesWithoutPresetsImportNothing)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    writeFile (presetAt ("Keys/Existing.o42preset"), presetText ("name=\"Existing\""));
+
+    // Not XML, or missing: 0, and the list is not even rescanned.
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/junk.o42pack"), "this is < not xml")), 0);
+    EXPECT_EQ (manager.importFile (home.getChildFile ("in/missing.o42pack")), 0);
+    EXPECT_TRUE (manager.presets.empty());
+
+    // A foreign root: 0, after a rescan.
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/other.xml"), "<SOMETHING name=\"x\"><ORVANE42_PRESET/></SOMETHING>")), 0);
+    EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Keys/Existing" }));
+
+    // A pack without presets.
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/empty.o42pack"), packText ("name=\"Empty\"", {}))), 0);
+    EXPECT_FALSE (presetAt ("Empty").exists());
+}
+
+//==============================================================================
+using PresetExport = PresetFolderTest;
+
+TEST_F (PresetExport, TargetsGetThePackExtension)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    manager.savePreset ("Rhodes", "Keys");
+    manager.savePreset ("Other", "keys");
+
+    struct Case { juce::String target, written; };
+    const std::vector<Case> cases {
+        { "out/Keys.xml", "out/Keys.o42pack" },
+        { "out/Plain", "out/Plain.o42pack" },
+        { "out/Upper.O42PACK", "out/Upper.O42PACK" },
+        { "out/~tilde", "out/~tilde.o42pack" },
+    };
+
+    ASSERT_TRUE (home.getChildFile ("out").createDirectory());
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (manager.exportPack ("Keys", home.getChildFile (c.target))) << c.target;
+        const auto written = juce::File (home.getFullPathName() + "/" + c.written);
+        auto xml = juce::XmlDocument::parse (written);
+        ASSERT_NE (xml, nullptr) << c.written;
+        ASSERT_EQ (xml->getNumChildElements(), 1);  // pack names compare exactly
+        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "Rhodes");
+    }
+    EXPECT_EQ (filesBelow (home.getChildFile ("out")).size(), 4);
+
+    // Exported packs import again.
+    ASSERT_EQ (manager.presets[1].file, presetAt ("Keys/Rhodes.o42preset"));
+    manager.deletePreset (1);
+    EXPECT_EQ (manager.importFile (home.getChildFile ("out/Plain.o42pack")), 1);
+    EXPECT_EQ (namesOf (manager), juce::StringArray ({ "keys/Other", "Keys/Rhodes" }));
+}
+
+TEST_F (PresetExport, PacksWithoutReadablePresetsWriteNothing)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    const auto gone = manager.savePreset ("Gone", "Keys");
+    writeFile (presetAt ("Keys/Broken.o42preset"), "not xml at all");
+    writeFile (presetAt ("Keys/Fine.o42preset"), "<Whatever name=\"Old\" pack=\"Old\"/>");
+    manager.rescan();
+    ASSERT_TRUE (gone.deleteFile());
+
+    // The unreadable one is left out; a readable one is exported whatever its tag.
+    const auto target = home.getChildFile ("Keys.o42pack");
+    ASSERT_TRUE (manager.exportPack ("Keys", target));
+    auto xml = juce::XmlDocument::parse (target);
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()),
+               "<Whatever name=\"Fine\" pack=\"Keys\"/>");
+
+    ASSERT_TRUE (target.replaceWithText ("previous"));
+    ASSERT_TRUE (presetAt ("Keys/Fine.o42preset").deleteFile());
+    EXPECT_FALSE (manager.exportPack ("Keys", target));
+    EXPECT_EQ (target.loadFileAsString(), "previous");
+    EXPECT_FALSE (manager.exportPack ("Nothing", home.getChildFile ("Nothing.o42pack")));
+    EXPECT_FALSE (home.getChildFile ("Nothing.o42pack").exists());
+}
+
+//==============================================================================
+using HostilePresetFiles = PresetFolderTest;
+
+TEST_F (HostilePresetFiles, NamesNeverWriteOutsideThePresetFolder)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    const auto outside = filesBelow (home);
+
+    const juce::StringArray hostile { "../../../escaped", "/tmp/escaped", "..", ".", "~", "~/escaped", "~root",
+                                      "a/../../b", "\\..\\..\\x", juce::String ("ctl\x01\x1f\x7f") + "\n\tname",
+                                      juce::String::repeatedString ("long", 2500),
+                                      juce::String::repeatedString (juce::String::fromUTF8 ("\xe2\x82\xac"), 200), "" };
+    juce::StringArray attributes;
+    for (const auto& pack : hostile)
+        for (const auto& name : hostile)
+        {
+            juce::XmlElement e ("X");
+            e.setAttribute ("name", name);
+            e.setAttribute ("pack", pack);
+            attributes.add (e.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()).fromFirstOccurrenceOf ("<X ", false, false).dropLastCharacters (2));
+        }
+
+    for (const auto& a : attributes)
+        manager.importFile (writeFile (home.getChildFile ("in/one.o42preset"), presetText (a)));
+    manager.importFile (writeFile (home.getChildFile ("in/many.o42pack"), packText ("name=\"../../x\"", attributes)));
+    manager.importFile (writeFile (home.getChildFile ("in/tilde.o42pack"), packText ("name=\"~\"", attributes)));
+    home.getChildFile ("in").deleteRecursively();
+
+    EXPECT_FALSE (manager.presets.empty());
+    for (const auto& path : filesBelow (home))
+        EXPECT_TRUE (outside.contains (path) || home.getChildFile (path).isAChildOf (presetFolder)) << path;
+    for (const auto& preset : manager.presets)
+        EXPECT_TRUE (preset.file.isAChildOf (presetFolder));
+}
+
+TEST_F (HostilePresetFiles, BrokenDocumentsReportNothingAndNeverCrash)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<ORVANE42_PRESET>";
+
+    // Quoted "/>" and ">" must not hide the nesting.
+    std::string quotedDeep ("<ORVANE42_PACK name=\"Deep\">");
+    for (int i = 0; i < 200000; ++i)
+        quotedDeep += "<a b=\"/>\" c='>'>";
+
+    juce::MemoryBlock notUtf8;
+    const char bytes[] = "<ORVANE42_PRESET name=\"\xff\xfe\xc0\x80\xe9\" pack=\"Bad\"><PARAMS/></ORVANE42_PRESET>";
+    notUtf8.append (bytes, sizeof (bytes) - 1);
+
+    const std::vector<juce::MemoryBlock> documents {
+        juce::MemoryBlock (deep.data(), deep.size()),
+        juce::MemoryBlock (quotedDeep.data(), quotedDeep.size()),
+        notUtf8,
+        juce::MemoryBlock ("<ORVANE42_PRESET name=\"\xe2\x82", 24),
+        juce::MemoryBlock ("\xef\xbb\xbf", 3),
+        juce::MemoryBlock(),
+    };
+
+    const auto writeBytes = [] (const juce::File& file, const juce::MemoryBlock& data)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return out.openedOk() && (data.isEmpty() || out.write (data.getData(), data.getSize()));
+    };
+
+    for (size_t i = 0; i < documents.size(); ++i)
+    {
+        const auto name = "bad" + juce::String ((int) i);
+        const auto file = home.getChildFile ("in/" + name + ".o42pack");
+        ASSERT_TRUE (writeBytes (file, documents[i]));
+        EXPECT_EQ (manager.importFile (file), 0) << i;
+
+        // Listed in the library, such a file stays listed and loads nothing.
+        ASSERT_TRUE (writeBytes (presetAt ("Broken/" + name + ".o42preset"), documents[i]));
+    }
+
+    processor.refreshUserPresets();
+    processor.loadFactoryPreset (3);
+    const auto before = processor.apvts.copyState().toXmlString();
+    ASSERT_EQ (manager.presets.size(), documents.size());
+    for (int i = 0; i < (int) documents.size(); ++i)
+        EXPECT_FALSE (processor.loadUserPreset (i)) << i;
+    EXPECT_EQ (processor.presetId.load(), 4);
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
+    EXPECT_FALSE (manager.exportPack ("Broken", home.getChildFile ("Broken.o42pack")));
+}
+
+TEST_F (HostilePresetFiles, HugeDocumentsImport)
+{
+    QuenlorAudioProcessor processor;
+    juce::MemoryOutputStream params;
+    for (int i = 0; i < 100000; ++i)
+        params << "<PARAM id=\"D1_LEVEL\" value=\"" << (i == 0 ? "0.25" : "0.75") << "\"/>";
+
+    const auto file = writeFile (home.getChildFile ("in/huge.o42preset"), presetText ("name=\"Huge\" pack=\"Big\"", params.toString()));
+    EXPECT_EQ (processor.importPresets (file), 1);
+    ASSERT_EQ (namesOf (processor.presetManager), juce::StringArray ({ "Big/Huge" }));
+    ASSERT_TRUE (processor.loadUserPreset (0));
+    EXPECT_EQ (plainValue (processor, "D1_LEVEL"), 0.25f);
+}
