@@ -203,6 +203,8 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
     const float ageCoef = ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
                                                            / sampleRate))
                                 : 0.0f;
+    const float ageDrive = global.tapeAge + 1.0f;
+    const float ageNormaliser = 1.0f / (0.5f * global.tapeAge + 1.0f);
 
     // The voice works in chunks: first the per-sample values every deck shares (pitch, tape
     // modulation, fade, tremolo) together with the amplitude envelopes and the hiss draws, in
@@ -219,7 +221,6 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
         double f0s[chunkSize], tapeRatios[chunkSize];
         float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], ageDips[chunkSize];
         float ampLevels[3][chunkSize], hiss[3][chunkSize];
-        float leftSums[chunkSize] {}, rightSums[chunkSize] {};
         std::array<int, 3> activeLength {};
 
         for (int j = 0; j < chunkLength; ++j)
@@ -293,11 +294,13 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
             startLag *= startLagStep;
         }
 
-        // An idle deck stays idle for the rest of the call, so each deck runs over a prefix.
+        // An idle deck stays idle for the rest of the call, so each deck runs over a prefix:
+        // first its source and tape stage, then the three filters side by side.
+        float tapeOut[3][chunkSize];
+
         for (size_t d = 0; d < decks.size(); ++d)
         {
             auto& deck = decks[d];
-            const auto& settings = deckSettings[d];
             const auto& b = block[d];
             const float level = sourceLevels[(size_t) deck.source.type];
 
@@ -314,8 +317,7 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
                     if (ageOn)
                     {
                         deck.ageState += (x - deck.ageState) * ageCoef;
-                        x = softClip ((global.tapeAge + 1.0f) * deck.ageState) / (0.5f * global.tapeAge + 1.0f)
-                          * ageDips[j];
+                        x = softClip (ageDrive * deck.ageState) * ageNormaliser * ageDips[j];
                     }
 
                     if (hissOn)
@@ -329,6 +331,23 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
                     x *= fades[j];
                 }
 
+                tapeOut[d][j] = x;
+            }
+        }
+
+        for (int j = 0; j < chunkLength; ++j)
+        {
+            float leftSum = 0.0f, rightSum = 0.0f;
+
+            for (size_t d = 0; d < decks.size(); ++d)
+            {
+                if (j >= activeLength[d])
+                    continue;
+
+                auto& deck = decks[d];
+                const auto& settings = deckSettings[d];
+                const auto& b = block[d];
+
                 deck.filterEnvelope.process();
 
                 // The decks update their cutoffs every eighth sample, each on its own sample.
@@ -340,18 +359,15 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
                                                settings.resonance);
                 }
 
-                const float y = deck.filter.process (x);
+                const float y = deck.filter.process (tapeOut[d][j]);
                 const float g = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j] * y;
 
-                leftSums[j] += g * b.leftGain;
-                rightSums[j] += g * b.rightGain;
+                leftSum += g * b.leftGain;
+                rightSum += g * b.rightGain;
             }
-        }
 
-        for (int j = 0; j < chunkLength; ++j)
-        {
-            left[chunkStart + j] += leftSums[j];
-            right[chunkStart + j] += rightSums[j];
+            left[chunkStart + j] += leftSum;
+            right[chunkStart + j] += rightSum;
         }
     }
 }
