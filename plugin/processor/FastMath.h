@@ -36,3 +36,76 @@ inline double sinCycles (double x) noexcept
 
     return a - a * a2 * p;
 }
+
+/** 2^x for a small x (|x| <= 1/8), in double precision.
+
+    A Taylor polynomial of e^(x ln 2) of degree 10: its truncation error stays below 1e-19, so
+    the result differs from std::exp2 by at most the last bit. Larger arguments go to std::exp2. */
+inline double exp2Small (double x) noexcept
+{
+    if (! (std::abs (x) <= 0.125))
+        return std::exp2 (x);
+
+    constexpr double ln2 = 0.693147180559945309417232121458;
+    constexpr double c2 = ln2 * ln2 / 2.0;
+    constexpr double c3 = c2 * ln2 / 3.0;
+    constexpr double c4 = c3 * ln2 / 4.0;
+    constexpr double c5 = c4 * ln2 / 5.0;
+    constexpr double c6 = c5 * ln2 / 6.0;
+    constexpr double c7 = c6 * ln2 / 7.0;
+    constexpr double c8 = c7 * ln2 / 8.0;
+    constexpr double c9 = c8 * ln2 / 9.0;
+    constexpr double c10 = c9 * ln2 / 10.0;
+
+    double p = c10;
+    p = p * x + c9;
+    p = p * x + c8;
+    p = p * x + c7;
+    p = p * x + c6;
+    p = p * x + c5;
+    p = p * x + c4;
+    p = p * x + c3;
+    p = p * x + c2;
+    p = p * x + ln2;
+
+    return 1.0 + p * x;
+}
+
+/** sin (2 pi phase) for a phase that steps by a fixed increment, by rotating a (sine, cosine)
+    pair: four multiplies and two adds a step instead of a polynomial.
+
+    Each step adds an error of a few 1e-16, so the rotor is restarted from sinCycles whenever
+    the phase it follows wraps, and at the start of each block. */
+struct SineRotor
+{
+    /** Starts at `phase` (cycles), stepping by `increment` cycles. */
+    void start (double phase, double increment) noexcept
+    {
+        sine = sinCycles (phase);
+        cosine = sinCycles (phase + 0.25);
+        // The step's cosine must be exact to the last bit, or the pair's length drifts with
+        // every step; the polynomial is only good to 5e-14 near a quarter cycle.
+        const double angle = 6.283185307179586476925286766559 * increment;
+        sineStep = std::sin (angle);
+        cosineStep = std::cos (angle);
+    }
+
+    /** Restarts at `phase` with the same increment and returns its sine. */
+    double resync (double phase) noexcept
+    {
+        sine = sinCycles (phase);
+        cosine = sinCycles (phase + 0.25);
+        return sine;
+    }
+
+    /** Moves one increment on and returns the new sine. */
+    double step() noexcept
+    {
+        const double s = sine * cosineStep + cosine * sineStep;
+        cosine = cosine * cosineStep - sine * sineStep;
+        sine = s;
+        return s;
+    }
+
+    double sine = 0.0, cosine = 1.0, sineStep = 0.0, cosineStep = 1.0;
+};

@@ -45,12 +45,15 @@ void silence (Envelope& envelope) noexcept
     envelope.level = 0.0f;
 }
 
-/** Steps a slow phase (cycles) and wraps it once it reaches 1. */
-void advance (double& phase, double increment) noexcept
+/** Steps a slow phase (cycles) and wraps it once it reaches 1; true when it wrapped. */
+bool advance (double& phase, double increment) noexcept
 {
     phase += increment;
-    if (phase >= 1.0)
-        phase -= 1.0;
+    if (phase < 1.0) [[likely]]
+        return false;
+
+    phase -= 1.0;
+    return true;
 }
 
 /** A value uniform over [0, 1.74) from one noise draw. */
@@ -169,6 +172,13 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
     const double wowIncrement = (0.5 * global.tapeWow + 0.55) / sampleRate;
     const double flutterIncrement = 9.0 / sampleRate;
     const double dropoutIncrement = 0.9 / sampleRate;
+
+    // The slow sines run as rotations, restarted on every call and wherever their phase wraps.
+    // The dropout's second sine, sin (2.37 q + 1), jumps when the dropout phase wraps.
+    const double dropoutOffset = 1.0 / twoPi;
+    SineRotor wow, flutter, dropoutSine, dropoutRipple;
+    wow.start (wowPhase, wowIncrement);
+    flutter.start (flutterPhase, flutterIncrement);
     const float vibratoDepth = modWheel * modWheelVibrato + global.lfoPitch;
 
     // The start lag's sag, exp (-timeSinceNoteOn / 0.075), runs as a recurrence over the call.
@@ -180,6 +190,12 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
     double f0 = 0.0;
 
     const bool ageOn = global.tapeAge > 0.001f;
+
+    if (ageOn)
+    {
+        dropoutSine.start (dropoutPhase, dropoutIncrement);
+        dropoutRipple.start (2.37 * dropoutPhase + dropoutOffset, 2.37 * dropoutIncrement);
+    }
     const bool hissOn = global.tapeHiss > 0.001f;
     const bool lengthLimited = global.tapeLength < 8.95f;
 
@@ -187,111 +203,171 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
     const float ageCoef = ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
                                                            / sampleRate))
                                 : 0.0f;
+    const float ageDrive = global.tapeAge + 1.0f;
+    const float ageNormaliser = 1.0f / (0.5f * global.tapeAge + 1.0f);
 
-    for (int j = 0; j < numSamples; ++j)
+    // The voice works in chunks: first the per-sample values every deck shares (pitch, tape
+    // modulation, fade, tremolo) together with the amplitude envelopes and the hiss draws, in
+    // the order the samples and decks take them from the voice's random state; then each deck
+    // runs through the chunk on its own.
+    constexpr int chunkSize = 64;
+
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
     {
-        currentPitch += (targetPitch - currentPitch) * glideFactor;
+        const int chunkLength = std::min (chunkSize, numSamples - chunkStart);
+        const float* chunkLfo = lfo != nullptr ? lfo + chunkStart : nullptr;
+        const uint32_t chunkCounter = (uint32_t) sampleCounter;
 
-        advance (wowPhase, wowIncrement);
-        advance (flutterPhase, flutterIncrement);
+        double f0s[chunkSize], tapeRatios[chunkSize];
+        float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], ageDips[chunkSize];
+        float ampLevels[3][chunkSize], hiss[3][chunkSize];
+        std::array<int, 3> activeLength {};
 
-        const float r = nextNoise (randomState);
-        drift += (r - 4.0f * drift) * 0.00002f;
-
-        // Tape pitch deviation in cents; the start lag sags the pitch at note start and
-        // recovers with a time constant of 75 ms.
-        const double cents = 4.0 * global.tapeFlutter * sinCycles (flutterPhase)
-                           + 14.0 * global.tapeWow * sinCycles (wowPhase)
-                           + 8.0 * global.tapeWow * drift
-                           - 90.0 * global.tapeStartLag * startLag;
-
-        const float lfoValue = lfo != nullptr ? lfo[j] : 0.0f;
-        const double pitch = currentPitch + bendSemitones + lfoValue * vibratoDepth + global.tapeSpeed / 100.0;
-
-        // Once the tape has run out the sound fades to silence over half a second.
-        double fade = 1.0;
-        if (lengthLimited && timeSinceNoteOn > global.tapeLength)
-            fade = std::max (0.0, 1.0 - 2.0 * (timeSinceNoteOn - global.tapeLength));
-
-        advance (dropoutPhase, dropoutIncrement);
-        double dropout = 0.0;
-        if (ageOn)
+        for (int j = 0; j < chunkLength; ++j)
         {
-            // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in cycles.
-            const double dip = std::max (0.0, sinCycles (dropoutPhase) * sinCycles (2.37 * dropoutPhase + 1.0 / twoPi));
-            dropout = dip * dip * dip;
+            currentPitch += (targetPitch - currentPitch) * glideFactor;
+
+            const double wowSine = advance (wowPhase, wowIncrement) ? wow.resync (wowPhase) : wow.step();
+            const double flutterSine = advance (flutterPhase, flutterIncrement) ? flutter.resync (flutterPhase)
+                                                                                : flutter.step();
+
+            const float r = nextNoise (randomState);
+            drift += (r - 4.0f * drift) * 0.00002f;
+
+            // Tape pitch deviation in cents; the start lag sags the pitch at note start and
+            // recovers with a time constant of 75 ms.
+            const double cents = 4.0 * global.tapeFlutter * flutterSine
+                               + 14.0 * global.tapeWow * wowSine
+                               + 8.0 * global.tapeWow * drift
+                               - 90.0 * global.tapeStartLag * startLag;
+
+            const float lfoValue = chunkLfo != nullptr ? chunkLfo[j] : 0.0f;
+            const double pitch = currentPitch + bendSemitones + lfoValue * vibratoDepth + global.tapeSpeed / 100.0;
+
+            // Once the tape has run out the sound fades to silence over half a second.
+            double fade = 1.0;
+            if (lengthLimited && timeSinceNoteOn > global.tapeLength)
+                fade = std::max (0.0, 1.0 - 2.0 * (timeSinceNoteOn - global.tapeLength));
+
+            const bool dropoutWrapped = advance (dropoutPhase, dropoutIncrement);
+            double dropout = 0.0;
+            if (ageOn)
+            {
+                // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in cycles.
+                const double product = dropoutWrapped
+                                         ? dropoutSine.resync (dropoutPhase)
+                                               * dropoutRipple.resync (2.37 * dropoutPhase + dropoutOffset)
+                                         : dropoutSine.step() * dropoutRipple.step();
+                const double dip = std::max (0.0, product);
+                dropout = dip * dip * dip;
+            }
+
+            if (! (pitch == f0Pitch))
+            {
+                f0Pitch = pitch;
+                f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+            }
+
+            f0s[j] = f0;
+            tapeRatios[j] = exp2Small (cents / 1200.0);
+            lfoValues[j] = lfoValue;
+            tremolos[j] = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
+            fades[j] = (float) fade;
+            ageDips[j] = 1.0f - 0.5f * global.tapeAge * (float) dropout;
+
+            for (size_t d = 0; d < decks.size(); ++d)
+            {
+                auto& envelope = decks[d].ampEnvelope;
+                if (envelope.stage == Envelope::idle)
+                    continue;
+
+                if (block[d].tape && hissOn)
+                    hiss[d][j] = nextNoise (randomState);
+
+                envelope.process();
+                ampLevels[d][j] = envelope.level;
+                activeLength[d] = j + 1;
+            }
+
+            sampleCounter = (int) ((uint32_t) sampleCounter + 1u);
+            timeSinceNoteOn += 1.0 / sampleRate;
+            startLag *= startLagStep;
         }
 
-        if (! (pitch == f0Pitch))
-        {
-            f0Pitch = pitch;
-            f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
-        }
-
-        const double tapeRatio = std::exp2 (cents / 1200.0);
-        const float tremolo = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
-
-        float leftSum = 0.0f, rightSum = 0.0f;
+        // An idle deck stays idle for the rest of the call, so each deck runs over a prefix:
+        // first its source and tape stage, then the three filters side by side.
+        float tapeOut[3][chunkSize];
 
         for (size_t d = 0; d < decks.size(); ++d)
         {
             auto& deck = decks[d];
-            if (deck.ampEnvelope.stage == Envelope::idle)
-                continue;
-
-            const auto& settings = deckSettings[d];
             const auto& b = block[d];
+            const float level = sourceLevels[(size_t) deck.source.type];
 
-            double frequency = f0 * b.tuning;
-            if (b.tape)
-                frequency *= tapeRatio;
-
-            float x = deck.source.renderSample (frequency, sourceLevels[(size_t) deck.source.type]);
-
-            if (b.tape)
+            for (int j = 0; j < activeLength[d]; ++j)
             {
-                if (ageOn)
+                double frequency = f0s[j] * b.tuning;
+                if (b.tape)
+                    frequency *= tapeRatios[j];
+
+                float x = deck.source.renderSample (frequency, level);
+
+                if (b.tape)
                 {
-                    deck.ageState += (x - deck.ageState) * ageCoef;
-                    x = softClip ((global.tapeAge + 1.0f) * deck.ageState) / (0.5f * global.tapeAge + 1.0f)
-                      * (1.0f - 0.5f * global.tapeAge * (float) dropout);
+                    if (ageOn)
+                    {
+                        deck.ageState += (x - deck.ageState) * ageCoef;
+                        x = softClip (ageDrive * deck.ageState) * ageNormaliser * ageDips[j];
+                    }
+
+                    if (hissOn)
+                    {
+                        // White noise less its low-passed part.
+                        const float h = hiss[d][j];
+                        deck.hissState += (h - deck.hissState) * 0.3f;
+                        x += (h - deck.hissState) * global.tapeHiss * 0.045f;
+                    }
+
+                    x *= fades[j];
                 }
 
-                if (hissOn)
-                {
-                    // White noise less its low-passed part.
-                    const float h = nextNoise (randomState);
-                    deck.hissState += (h - deck.hissState) * 0.3f;
-                    x += (h - deck.hissState) * global.tapeHiss * 0.045f;
-                }
-
-                x *= (float) fade;
+                tapeOut[d][j] = x;
             }
-
-            deck.ampEnvelope.process();
-            deck.filterEnvelope.process();
-
-            // The decks update their cutoffs every eighth sample, each on its own sample.
-            if ((((uint32_t) sampleCounter + (uint32_t) d) & 7u) == 0)
-            {
-                const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
-                                     + b.keyOctaves + lfoValue * global.lfoFilter;
-                deck.filter.setParameters (settings.filterType, settings.cutoff * std::exp2 (octaves),
-                                           settings.resonance);
-            }
-
-            const float y = deck.filter.process (x);
-            const float g = b.velocityScale * (deck.ampEnvelope.level * settings.level) * tremolo * y;
-
-            leftSum += g * b.leftGain;
-            rightSum += g * b.rightGain;
         }
 
-        left[j] += leftSum;
-        right[j] += rightSum;
+        for (int j = 0; j < chunkLength; ++j)
+        {
+            float leftSum = 0.0f, rightSum = 0.0f;
 
-        sampleCounter = (int) ((uint32_t) sampleCounter + 1u);
-        timeSinceNoteOn += 1.0 / sampleRate;
-        startLag *= startLagStep;
+            for (size_t d = 0; d < decks.size(); ++d)
+            {
+                if (j >= activeLength[d])
+                    continue;
+
+                auto& deck = decks[d];
+                const auto& settings = deckSettings[d];
+                const auto& b = block[d];
+
+                deck.filterEnvelope.process();
+
+                // The decks update their cutoffs every eighth sample, each on its own sample.
+                if (((chunkCounter + (uint32_t) j + (uint32_t) d) & 7u) == 0)
+                {
+                    const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
+                                         + b.keyOctaves + lfoValues[j] * global.lfoFilter;
+                    deck.filter.setParameters (settings.filterType, settings.cutoff * std::exp2 (octaves),
+                                               settings.resonance);
+                }
+
+                const float y = deck.filter.process (tapeOut[d][j]);
+                const float g = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j] * y;
+
+                leftSum += g * b.leftGain;
+                rightSum += g * b.rightGain;
+            }
+
+            left[chunkStart + j] += leftSum;
+            right[chunkStart + j] += rightSum;
+        }
     }
 }
