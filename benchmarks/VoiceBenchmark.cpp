@@ -14,20 +14,6 @@ constexpr int blockSize = 256;
 constexpr int violins = 2;
 constexpr int arp24 = 1;
 
-void prepare (Voice& voice)
-{
-    voice.sampleRate = sampleRate;
-    for (auto& deck : voice.decks)
-    {
-        deck.source.sampleRate = sampleRate;
-        deck.ampEnvelope.sampleRate = sampleRate;
-        deck.ampEnvelope.updateCoefficients();
-        deck.filterEnvelope.sampleRate = sampleRate;
-        deck.filterEnvelope.updateCoefficients();
-        deck.filter.sampleRate = sampleRate;
-    }
-}
-
 /** Three "Violins" decks through "ARP 24" filters, with tape age and hiss on, held in sustain. */
 void voiceWithThreeViolinDecks (benchmark::State& state)
 {
@@ -49,7 +35,7 @@ void voiceWithThreeViolinDecks (benchmark::State& state)
     global.tapeHiss = 0.5f;
 
     Voice voice;
-    prepare (voice);
+    voice.setSampleRate (sampleRate);
     voice.startNote (60, 0.8f, decks, global, -1.0, 1);
 
     std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize), lfo ((size_t) blockSize, 0.25f);

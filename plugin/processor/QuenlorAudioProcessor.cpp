@@ -25,20 +25,7 @@ void QuenlorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     currentSampleRate = sampleRate;
 
     for (auto& voice : voices)
-    {
-        voice.sampleRate = currentSampleRate;
-
-        for (auto& deck : voice.decks)
-        {
-            deck.source.sampleRate = currentSampleRate;
-            deck.ampEnvelope.sampleRate = currentSampleRate;
-            deck.ampEnvelope.updateCoefficients();
-            deck.filterEnvelope.sampleRate = currentSampleRate;
-            deck.filterEnvelope.updateCoefficients();
-            deck.filter.sampleRate = currentSampleRate;
-            deck.filter.state.fill (0.0f);
-        }
-    }
+        voice.setSampleRate (currentSampleRate);
 
     chorus.prepare (currentSampleRate);
     tapeEcho.prepare (currentSampleRate);

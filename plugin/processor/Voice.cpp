@@ -64,6 +64,22 @@ float noiseOffset (uint32_t& state) noexcept
 } // namespace
 
 //==============================================================================
+void Voice::setSampleRate (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+
+    for (auto& deck : decks)
+    {
+        deck.source.sampleRate = newSampleRate;
+        deck.ampEnvelope.sampleRate = newSampleRate;
+        deck.ampEnvelope.updateCoefficients();
+        deck.filterEnvelope.sampleRate = newSampleRate;
+        deck.filterEnvelope.updateCoefficients();
+        deck.filter.sampleRate = newSampleRate;
+        deck.filter.state.fill (0.0f);
+    }
+}
+
 void Voice::startNote (int newNote, float newVelocity, const Decks& deckSettings,
                        const GlobalVoiceSettings& global, double glideFromNote, uint32_t noteCounter) noexcept
 {

@@ -40,6 +40,10 @@ struct Voice
     void startNote (int newNote, float newVelocity, const Decks& deckSettings,
                     const GlobalVoiceSettings& global, double glideFromNote, uint32_t noteCounter) noexcept;
 
+    /** Hands the sample rate to the voice and to every deck's source, envelopes and filter,
+        recomputes the envelope coefficients and clears the filter states. */
+    void setSampleRate (double newSampleRate) noexcept;
+
     /** True while any deck's amplitude envelope runs: the voice sounds and is counted. */
     bool isActive() const noexcept
     {

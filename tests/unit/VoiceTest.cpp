@@ -15,21 +15,6 @@ namespace
 enum Source { flute = 0, strings = 1, violins = 2, choir = 4, vibes = 7, saw = 8, pulse = 9, triangle = 10, sine = 11 };
 enum FilterType { moog = 0, arp = 1, jupiter = 2, synthex = 4, highPass = 5 };
 
-/** Sets the sample rates as the processor's prepareToPlay does. */
-void prepare (Voice& voice, double sampleRate)
-{
-    voice.sampleRate = sampleRate;
-    for (auto& deck : voice.decks)
-    {
-        deck.source.sampleRate = sampleRate;
-        deck.ampEnvelope.sampleRate = sampleRate;
-        deck.ampEnvelope.updateCoefficients();
-        deck.filterEnvelope.sampleRate = sampleRate;
-        deck.filterEnvelope.updateCoefficients();
-        deck.filter.sampleRate = sampleRate;
-    }
-}
-
 bool isIdle (const Voice& voice)
 {
     for (const auto& deck : voice.decks)
@@ -44,7 +29,7 @@ struct VoiceRig
 {
     explicit VoiceRig (double rate = 48000.0) : sampleRate (rate)
     {
-        prepare (voice, sampleRate);
+        voice.setSampleRate (sampleRate);
 
         for (auto& d : decks)
         {
