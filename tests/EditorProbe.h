@@ -39,6 +39,20 @@ public:
     juce::TextButton& saveButton() { return editor.saveButton; }
     juce::TextButton& menuButton() { return editor.menuButton; }
 
+    // The timer and the preset bar.
+    void tick() { editor.timerCallback(); }
+    bool isTimerRunning() const { return editor.isTimerRunning(); }
+    int shownUserPresetCount() const { return editor.shownUserPresetCount; }
+    const juce::String& lastPack() const { return editor.lastPack; }
+    void refreshPresetBox() { editor.refreshPresetBox(); }
+    void chooseMenuItem (int result, const juce::StringArray& packNames) { editor.onPresetMenuResult (result, packNames); }
+    juce::PopupMenu createPresetMenu (const juce::StringArray& packNames) { return editor.createPresetMenu (packNames); }
+
+    /** What the import and export choosers hand on once the user has picked a file. */
+    void importChosenFile (const juce::File& file) { editor.importPresetFile (file); }
+    void exportChosenFile (const juce::String& pack, const juce::File& file) { editor.exportPackTo (pack, file); }
+    const juce::FileChooser* fileChooser() const { return editor.fileChooser.get(); }
+
     juce::Slider* makeKnob (const juce::String& id) { return editor.makeKnob (id, "X", juce::Colours::red); }
     juce::Slider* makeFader (const juce::String& id) { return editor.makeFader (id, "X", juce::Colours::red); }
     juce::ToggleButton* makeToggle (const juce::String& id) { return editor.makeToggle (id, "X", juce::Colours::red); }

@@ -41,6 +41,11 @@ QuenlorAudioProcessorEditor::QuenlorAudioProcessorEditor (QuenlorAudioProcessor&
     addAndMakeVisible (mainReel);
     addAndMakeVisible (presetBox);
     presetBox.setTextWhenNothingSelected ("(your sound)");
+    presetBox.onChange = [this] { onPresetBoxChange(); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (+1); };
+    saveButton.onClick = [this] { showSaveDialog(); };
+    menuButton.onClick = [this] { showPresetMenu(); };
 
     saveButton.setTooltip ("Save your sound as a preset");
     menuButton.setTooltip ("Import, export and delete presets");
@@ -49,13 +54,22 @@ QuenlorAudioProcessorEditor::QuenlorAudioProcessorEditor (QuenlorAudioProcessor&
     addAndMakeVisible (saveButton);
     addAndMakeVisible (menuButton);
 
+    refreshPresetBox();
+
     createKeyboardAndWheels();
 
     setSize (1400, 846);
+
+    // One tick at once puts the enabled states and the preset selection right before the
+    // window is first shown.
+    timerCallback();
+    startTimer (33);
 }
 
 QuenlorAudioProcessorEditor::~QuenlorAudioProcessorEditor()
 {
+    stopTimer();
+
     // A wheel left deflected stops acting when the window closes.
     audioProcessor.uiPitchBend.store (0.0f);
     audioProcessor.uiModWheel.store (0.0f);

@@ -18,7 +18,8 @@ class QuenlorAudioProcessor;
 /** The plug-in's fixed 1400 x 846 window: every parameter's control bound to it, the deck
     reels, the preset bar, the chorus mode buttons, the on-screen keyboard and the wheels,
     on a painted wood-and-cream panel. */
-class QuenlorAudioProcessorEditor : public juce::AudioProcessorEditor
+class QuenlorAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::Timer
 {
 public:
     explicit QuenlorAudioProcessorEditor (QuenlorAudioProcessor&);
@@ -28,6 +29,10 @@ public:
     void resized() override;
 
 private:
+    /** Every 33 ms: turns the reels, lights the voice lamps, enables the controls that matter
+        for the current settings and keeps the preset box in step with the processor. */
+    void timerCallback() override;
+
     //==============================================================================
     // Control factories: each makes a visible child bound to the parameter `id` and
     // registers it in controlsById.
@@ -53,6 +58,28 @@ private:
     void onModWheelChange();
 
     //==============================================================================
+    // The preset bar (in QuenlorAudioProcessorEditorPresets.cpp).
+    void refreshPresetBox();
+    void syncPresetBox();
+    void stepPreset (int delta);
+    void onPresetBoxChange();
+
+    void showSaveDialog();
+    void saveOrAskToReplace (const juce::String& name, const juce::String& pack);
+    void savePresetAs (const juce::String& name, const juce::String& pack);
+
+    juce::PopupMenu createPresetMenu (const juce::StringArray& packNames) const;
+    void showPresetMenu();
+    void onPresetMenuResult (int result, const juce::StringArray& packNames);
+    void showImportChooser();
+    static std::unique_ptr<juce::FileChooser> makeImportChooser (const juce::File& startFolder);
+    void importPresetFile (const juce::File& file);
+    void showExportChooser (const juce::String& packName);
+    void exportPackTo (const juce::String& packName, const juce::File& target);
+    void confirmDeleteCurrentPreset();
+    void openPresetFolder();
+
+    //==============================================================================
     QuenlorAudioProcessor& audioProcessor;
     VintageLook vintageLook;
     juce::TooltipWindow tooltipWindow { this, 600 };
@@ -65,6 +92,10 @@ private:
     juce::TextButton nextPresetButton { ">" };
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton menuButton { "MENU" };
+
+    std::unique_ptr<juce::FileChooser> fileChooser;  // the import or export chooser launched last
+    juce::String lastPack { "My Presets" };          // the pack the save dialog offers
+    int shownUserPresetCount = 0;                    // user presets listed at the box's last fill
 
     std::vector<SliderControl> sliders;
     std::vector<ToggleControl> toggles;
@@ -85,6 +116,8 @@ private:
     std::vector<Section> sections;
     juce::Rectangle<int> voicesArea;
     std::vector<SubLabel> subLabels;
+
+    int lastVoiceCount = -1;  // the voice count the lamps last showed
 
     friend class EditorProbe;  // lets the tests reach the controls and the layout records
 
