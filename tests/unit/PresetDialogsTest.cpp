@@ -216,6 +216,11 @@ protected:
             writeFile (presetAt (juce::String (path) + ".o42preset"), presetText ("version=\"2\""));
 
         processor.refreshUserPresets();
+
+        // The editor picks up the new list on its next tick; take that tick now rather
+        // than hoping the timer fires before the test looks.
+        if (probe != nullptr)
+            probe->tick();
     }
 
     int userIndexOf (const juce::String& pack, const juce::String& name) const
@@ -316,6 +321,7 @@ TEST_F (PresetDialogsTest, SavingAnExistingNameAsksBeforeReplacing)
 {
     setPlainValue (processor, "D1_LEVEL", 0.3f);
     ASSERT_TRUE (processor.saveUserPreset ("Pad", "Keys"));
+    probe->tick();
     const auto padFile = presetAt ("Keys/Pad.o42preset");
     const auto original = padFile.loadFileAsString();
 
@@ -337,6 +343,7 @@ TEST_F (PresetDialogsTest, SavingAnExistingNameAsksBeforeReplacing)
 
     setPlainValue (processor, "D1_LEVEL", 0.1f);
     ASSERT_TRUE (processor.loadUserPreset (0));
+    probe->tick();
     EXPECT_FLOAT_EQ (plainValue (processor, "D1_LEVEL"), 0.7f);
 
     // The same name in another pack is a new preset: no question.
@@ -352,6 +359,7 @@ TEST_F (PresetDialogsTest, AFailedSaveNamesThePresetFolderAndKeepsTheTypedPack)
     // A file where the plug-in's folder should be: nothing can be written below it.
     writeFile (documents().getChildFile ("ORVANE 42"), "in the way");
     processor.loadFactoryPreset (4);
+    probe->tick();
 
     saveThroughDialog ("Keeper", "Broken");
     expectMessage ("Save Preset", "Sorry, the preset could not be saved in:\n" + presetFolder.getFullPathName());
@@ -392,6 +400,7 @@ TEST_F (PresetDialogsTest, PresetMenuEnablesItsItemsByTheCurrentState)
 
     // With a user preset current, delete is offered; the export items follow the pack names.
     ASSERT_TRUE (processor.loadUserPreset (0));  // "Keys/Warm"
+    probe->tick();
     probe->menuButton().onClick();
     menu = topModal();
     ASSERT_NE (menu, nullptr);
@@ -473,6 +482,7 @@ TEST_F (PresetDialogsTest, ExportWritesThePackFileOrSaysItCouldNot)
 {
     addUserPresets ({ "Keys/Warm", "Keys/Bright" });
     processor.loadFactoryPreset (2);
+    probe->tick();
     documents().createDirectory();
 
     probe->exportChosenFile ("Keys", documents().getChildFile ("my sounds"));
@@ -572,6 +582,7 @@ TEST_F (PresetDialogsTest, DeletingTheCurrentPresetAsksThenMovesItToTheTrash)
     expectNoDialog();
 
     ASSERT_TRUE (processor.loadUserPreset (1));
+    probe->tick();
     setPlainValue (processor, "D1_LEVEL", 0.33f);
 
     probe->chooseMenuItem (3, processor.presetManager.getPackNames());
@@ -603,6 +614,7 @@ TEST_F (PresetDialogsTest, AnsweringADialogAfterTheEditorClosedChangesNothing)
 {
     addUserPresets ({ "Keys/A" });
     ASSERT_TRUE (processor.loadUserPreset (0));
+    probe->tick();
     const auto filesBefore = filesBelow (presetFolder);
     const auto presetFile = presetAt ("Keys/A.o42preset");
     const auto original = presetFile.loadFileAsString();
