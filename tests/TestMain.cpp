@@ -31,9 +31,12 @@ std::string makeTemporaryHome()
 }
 } // namespace
 
+void installHostXErrorHandler();  // XErrorHandler.cpp
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    installHostXErrorHandler();
 
     const auto home = makeTemporaryHome();
     ::setenv ("HOME", home.c_str(), 1);

@@ -67,14 +67,30 @@ TEST (HostEditorWindow, OpensOnScreenAndIsCapturedAsAPicture)
     window.addToDesktop (0);
     window.setVisible (true);
 
-    // Wait until the plug-in has painted its panel into its embedded window.
+    // A few pixels that only the finished panel has: the badge, the three deck tabs and the
+    // strip behind the keyboard.
+    const std::tuple<int, int, juce::Colour> landmarks[] = { { 250, 51, badgeRed },
+                                                             { 61, 115, juce::Colour (0xffc4472d) },
+                                                             { 499, 115, juce::Colour (0xffd29a1f) },
+                                                             { 937, 115, juce::Colour (0xff2f8577) },
+                                                             { 134, 704, juce::Colour (0xff2e180c) } };
+    const auto showsThePanel = [&] (const juce::Image& image)
+    {
+        for (const auto& [x, y, colour] : landmarks)
+            if (! near (image.getPixelAt (x, y), colour))
+                return false;
+        return true;
+    };
+
+    // Wait until the plug-in has painted its whole panel into its embedded window; on a busy
+    // machine the first frames can show it half drawn.
     const auto area = window.getScreenBounds();
     juce::Image shot;
     for (int attempt = 0; attempt < 40; ++attempt)
     {
         pumpMessagesFor (250);
         shot = captureWindow (area);
-        if (shot.isValid() && near (shot.getPixelAt (250, 51), badgeRed))
+        if (shot.isValid() && showsThePanel (shot))
             break;
     }
 
@@ -95,13 +111,8 @@ TEST (HostEditorWindow, OpensOnScreenAndIsCapturedAsAPicture)
     ASSERT_EQ (written.getWidth(), 1400);
     ASSERT_EQ (written.getHeight(), 846);
 
-    EXPECT_TRUE (near (written.getPixelAt (250, 51), badgeRed)) << written.getPixelAt (250, 51).toDisplayString (false);
-    const std::tuple<int, int, juce::Colour> tabs[] = { { 61, 115, juce::Colour (0xffc4472d) },
-                                                        { 499, 115, juce::Colour (0xffd29a1f) },
-                                                        { 937, 115, juce::Colour (0xff2f8577) } };
-    for (const auto& [x, y, colour] : tabs)
+    for (const auto& [x, y, colour] : landmarks)
         EXPECT_TRUE (near (written.getPixelAt (x, y), colour)) << x << "," << y << ": " << written.getPixelAt (x, y).toDisplayString (false);
-    EXPECT_TRUE (near (written.getPixelAt (134, 704), juce::Colour (0xff2e180c)));
 
     // The plug-in's window lives inside the host's: close the editor while the host window
     // still exists, as a host does.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorProbe.h"
+#include "PixelChecks.h"
 #include "editor/Palette.h"
 #include "editor/PanelDrawing.h"
 #include "editor/VintageLook.h"
@@ -10,16 +11,6 @@
 
 namespace
 {
-bool near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
-{
-    return std::abs (actual.getRed() - expected.getRed()) <= tolerance
-        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
-        && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
-}
-
-std::string describe (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
-
 int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
 {
     int count = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "StereoSignal.h"
 #include "processor/ReverbSection.h"
 
 namespace
@@ -13,12 +14,7 @@ namespace
         float size = 0.6f, damping = 0.5f, preDelayMs = 0.0f, tone = 1.0f, width = 1.0f, mix = 1.0f;
     };
 
-    struct Stereo
-    {
-        std::vector<float> left, right;
-
-        explicit Stereo (int numSamples) : left ((size_t) numSamples, 0.0f), right ((size_t) numSamples, 0.0f) {}
-    };
+    using Stereo = StereoSignal;
 
     void run (ReverbSection& reverb, Stereo& signal, const ReverbSettings& s, int blockSize = 512)
     {

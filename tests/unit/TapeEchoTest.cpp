@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "StereoSignal.h"
 #include "processor/SoftClip.h"
 #include "processor/TapeEcho.h"
 
@@ -15,12 +16,7 @@ namespace
         bool pingPong = false;
     };
 
-    struct Stereo
-    {
-        std::vector<float> left, right;
-
-        explicit Stereo (int numSamples) : left ((size_t) numSamples, 0.0f), right ((size_t) numSamples, 0.0f) {}
-    };
+    using Stereo = StereoSignal;
 
     void run (TapeEcho& echo, Stereo& signal, const EchoSettings& s, int blockSize = 512)
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorProbe.h"
+#include "PixelChecks.h"
 #include "editor/Palette.h"
 #include "editor/ReelView.h"
 #include "editor/VintageLook.h"
@@ -12,16 +13,6 @@
 
 namespace
 {
-bool near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
-{
-    return std::abs (actual.getRed() - expected.getRed()) <= tolerance
-        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
-        && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
-}
-
-std::string describe (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
-
 bool isEmpty (const juce::Image& image)
 {
     for (int y = 0; y < image.getHeight(); ++y)
