@@ -188,8 +188,13 @@ void QuenlorAudioProcessor::renderVoices (float* left, float* right, int startSa
     const float bendSemitones = bendRange * smoothedBend;
     const float* lfo = lfoBuffer.getRawDataPointer() + startSample;
 
+    std::array<Voice*, std::tuple_size_v<decltype (voices)>> active;
+    int numActive = 0;
+
     for (auto& voice : voices)
         if (voice.isActive())
-            voice.render (left + startSample, right + startSample, numSamples, deckSettings, globalSettings,
-                          lfo, bendSemitones, modWheel, modWheelVibrato);
+            active[(size_t) numActive++] = &voice;
+
+    Voice::renderGroup (active.data(), numActive, left + startSample, right + startSample, numSamples,
+                        deckSettings, globalSettings, lfo, bendSemitones, modWheel, modWheelVibrato);
 }

@@ -16,6 +16,7 @@ namespace
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr int numSources = (int) sourceLevels.size();
 constexpr int lastTapeSource = 7;
+constexpr double dropoutOffset = 1.0 / twoPi;
 
 /** Stores new envelope times and levels and recomputes the coefficients, only when they changed. */
 void applyEnvelopeSettings (Envelope& envelope, float attack, float decay, float sustain, float release) noexcept
@@ -152,24 +153,52 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
                     const GlobalVoiceSettings& global, const float* lfo, float bendSemitones,
                     float modWheel, float modWheelVibrato) noexcept
 {
-    const double glideFactor = global.glide > 0.001f
-                                 ? 1.0 - std::exp (-1.0 / (std::max ((double) global.glide, 0.001) * sampleRate))
-                                 : 1.0;
+    Voice* const self = this;
+    renderGroup (&self, 1, left, right, numSamples, deckSettings, global, lfo, bendSemitones, modWheel,
+                 modWheelVibrato);
+}
 
-    struct DeckBlock
+void Voice::renderGroup (Voice* const* group, int numVoices, float* left, float* right, int numSamples,
+                         const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
+                         float bendSemitones, float modWheel, float modWheelVibrato) noexcept
+{
+    for (int v = 0; v < numVoices; ++v)
+        group[v]->beginRender (deckSettings, global, lfo, bendSemitones, modWheel, modWheelVibrato);
+
+    // Each voice prepares a chunk on its own, then all their filters run through it together,
+    // then each voice adds its chunk in.
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
     {
-        float leftGain, rightGain, tuning, velocityScale;
-        double keyOctaves;
-        bool tape;
-    };
+        const int chunkLength = std::min (chunkSize, numSamples - chunkStart);
 
-    std::array<DeckBlock, 3> block;
+        for (int v = 0; v < numVoices; ++v)
+            group[v]->prepareChunk (chunkStart, chunkLength);
+
+        filterChunk (group, numVoices, chunkLength);
+
+        for (int v = 0; v < numVoices; ++v)
+            group[v]->mixChunk (left + chunkStart, right + chunkStart, chunkLength);
+    }
+}
+
+void Voice::beginRender (const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
+                         float bendSemitones, float modWheel, float modWheelVibrato) noexcept
+{
+    auto& c = call;
+    c.deckSettings = &deckSettings;
+    c.global = &global;
+    c.lfo = lfo;
+    c.bendSemitones = bendSemitones;
+
+    c.glideFactor = global.glide > 0.001f
+                      ? 1.0 - std::exp (-1.0 / (std::max ((double) global.glide, 0.001) * sampleRate))
+                      : 1.0;
 
     for (size_t d = 0; d < decks.size(); ++d)
     {
         auto& deck = decks[d];
         const auto& settings = deckSettings[d];
-        auto& b = block[d];
+        auto& b = c.block[d];
 
         // Equal-power pan.
         const float angle = (settings.pan + 1.0f) * (juce::MathConstants<float>::pi / 4.0f);
@@ -185,205 +214,306 @@ void Voice::render (float* left, float* right, int numSamples, const Decks& deck
             applyEnvelopeSettings (deck, settings);
     }
 
-    const double wowIncrement = (0.5 * global.tapeWow + 0.55) / sampleRate;
-    const double flutterIncrement = 9.0 / sampleRate;
-    const double dropoutIncrement = 0.9 / sampleRate;
+    c.wowIncrement = (0.5 * global.tapeWow + 0.55) / sampleRate;
+    c.flutterIncrement = 9.0 / sampleRate;
+    c.dropoutIncrement = 0.9 / sampleRate;
 
     // The slow sines run as rotations, restarted on every call and wherever their phase wraps.
     // The dropout's second sine, sin (2.37 q + 1), jumps when the dropout phase wraps.
-    const double dropoutOffset = 1.0 / twoPi;
-    SineRotor wow, flutter, dropoutSine, dropoutRipple;
-    wow.start (wowPhase, wowIncrement);
-    flutter.start (flutterPhase, flutterIncrement);
-    const float vibratoDepth = modWheel * modWheelVibrato + global.lfoPitch;
+    c.wow.start (wowPhase, c.wowIncrement);
+    c.flutter.start (flutterPhase, c.flutterIncrement);
+    c.vibratoDepth = modWheel * modWheelVibrato + global.lfoPitch;
 
     // The start lag's sag, exp (-timeSinceNoteOn / 0.075), runs as a recurrence over the call.
-    double startLag = std::exp (-timeSinceNoteOn / 0.075);
-    const double startLagStep = std::exp (-1.0 / (0.075 * sampleRate));
+    c.startLag = std::exp (-timeSinceNoteOn / 0.075);
+    c.startLagStep = std::exp (-1.0 / (0.075 * sampleRate));
 
     // The base frequency is recomputed only when the pitch moves.
-    double f0Pitch = std::numeric_limits<double>::quiet_NaN();
-    double f0 = 0.0;
+    c.f0Pitch = std::numeric_limits<double>::quiet_NaN();
+    c.f0 = 0.0;
 
-    const bool ageOn = global.tapeAge > 0.001f;
+    c.ageOn = global.tapeAge > 0.001f;
 
-    if (ageOn)
+    if (c.ageOn)
     {
-        dropoutSine.start (dropoutPhase, dropoutIncrement);
-        dropoutRipple.start (2.37 * dropoutPhase + dropoutOffset, 2.37 * dropoutIncrement);
+        c.dropoutSine.start (dropoutPhase, c.dropoutIncrement);
+        c.dropoutRipple.start (2.37 * dropoutPhase + dropoutOffset, 2.37 * c.dropoutIncrement);
     }
-    const bool hissOn = global.tapeHiss > 0.001f;
-    const bool lengthLimited = global.tapeLength < 8.95f;
+    c.hissOn = global.tapeHiss > 0.001f;
+    c.lengthLimited = global.tapeLength < 8.95f;
 
     // The age low-pass runs at 16 kHz for a new tape and closes to 3 kHz for an old one.
-    const float ageCoef = ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
-                                                           / sampleRate))
-                                : 0.0f;
-    const float ageDrive = global.tapeAge + 1.0f;
-    const float ageNormaliser = 1.0f / (0.5f * global.tapeAge + 1.0f);
+    c.ageCoef = c.ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
+                                                   / sampleRate))
+                        : 0.0f;
+    c.ageDrive = global.tapeAge + 1.0f;
+    c.ageNormaliser = 1.0f / (0.5f * global.tapeAge + 1.0f);
+}
 
-    // The voice works in chunks: first the per-sample values every deck shares (pitch, tape
-    // modulation, fade, tremolo) together with the amplitude envelopes and the hiss draws, in
-    // the order the samples and decks take them from the voice's random state; then each deck
-    // runs through the chunk on its own.
-    constexpr int chunkSize = 64;
+void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
+{
+    // A local copy keeps the rotations and recurrences in registers rather than in the voice.
+    auto c = call;
+    const auto& deckSettings = *c.deckSettings;
+    const auto& global = *c.global;
+    const float* chunkLfo = c.lfo != nullptr ? c.lfo + chunkStart : nullptr;
+    const uint32_t chunkCounter = (uint32_t) sampleCounter;
 
-    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
+    // First the per-sample values every deck shares (pitch, tape modulation, fade, tremolo)
+    // together with the amplitude envelopes and the hiss draws, in the order the samples and
+    // decks take them from the voice's random state.
+    double f0s[chunkSize], tapeRatios[chunkSize];
+    float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], ageDips[chunkSize];
+    float ampLevels[3][chunkSize], hiss[3][chunkSize];
+
+    for (auto& deckChunk : chunk)
+        deckChunk.length = 0;
+
+    for (int j = 0; j < chunkLength; ++j)
     {
-        const int chunkLength = std::min (chunkSize, numSamples - chunkStart);
-        const float* chunkLfo = lfo != nullptr ? lfo + chunkStart : nullptr;
-        const uint32_t chunkCounter = (uint32_t) sampleCounter;
+        currentPitch += (targetPitch - currentPitch) * c.glideFactor;
 
-        double f0s[chunkSize], tapeRatios[chunkSize];
-        float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], ageDips[chunkSize];
-        float ampLevels[3][chunkSize], hiss[3][chunkSize];
-        std::array<int, 3> activeLength {};
+        const double wowSine = advance (wowPhase, c.wowIncrement) ? c.wow.resync (wowPhase) : c.wow.step();
+        const double flutterSine = advance (flutterPhase, c.flutterIncrement) ? c.flutter.resync (flutterPhase)
+                                                                              : c.flutter.step();
 
-        for (int j = 0; j < chunkLength; ++j)
+        const float r = nextNoise (randomState);
+        drift += (r - 4.0f * drift) * 0.00002f;
+
+        // Tape pitch deviation in cents; the start lag sags the pitch at note start and
+        // recovers with a time constant of 75 ms.
+        const double cents = 4.0 * global.tapeFlutter * flutterSine
+                           + 14.0 * global.tapeWow * wowSine
+                           + 8.0 * global.tapeWow * drift
+                           - 90.0 * global.tapeStartLag * c.startLag;
+
+        const float lfoValue = chunkLfo != nullptr ? chunkLfo[j] : 0.0f;
+        const double pitch = currentPitch + c.bendSemitones + lfoValue * c.vibratoDepth + global.tapeSpeed / 100.0;
+
+        // Once the tape has run out the sound fades to silence over half a second.
+        double fade = 1.0;
+        if (c.lengthLimited && timeSinceNoteOn > global.tapeLength)
+            fade = std::max (0.0, 1.0 - 2.0 * (timeSinceNoteOn - global.tapeLength));
+
+        const bool dropoutWrapped = advance (dropoutPhase, c.dropoutIncrement);
+        double dropout = 0.0;
+        if (c.ageOn)
         {
-            currentPitch += (targetPitch - currentPitch) * glideFactor;
-
-            const double wowSine = advance (wowPhase, wowIncrement) ? wow.resync (wowPhase) : wow.step();
-            const double flutterSine = advance (flutterPhase, flutterIncrement) ? flutter.resync (flutterPhase)
-                                                                                : flutter.step();
-
-            const float r = nextNoise (randomState);
-            drift += (r - 4.0f * drift) * 0.00002f;
-
-            // Tape pitch deviation in cents; the start lag sags the pitch at note start and
-            // recovers with a time constant of 75 ms.
-            const double cents = 4.0 * global.tapeFlutter * flutterSine
-                               + 14.0 * global.tapeWow * wowSine
-                               + 8.0 * global.tapeWow * drift
-                               - 90.0 * global.tapeStartLag * startLag;
-
-            const float lfoValue = chunkLfo != nullptr ? chunkLfo[j] : 0.0f;
-            const double pitch = currentPitch + bendSemitones + lfoValue * vibratoDepth + global.tapeSpeed / 100.0;
-
-            // Once the tape has run out the sound fades to silence over half a second.
-            double fade = 1.0;
-            if (lengthLimited && timeSinceNoteOn > global.tapeLength)
-                fade = std::max (0.0, 1.0 - 2.0 * (timeSinceNoteOn - global.tapeLength));
-
-            const bool dropoutWrapped = advance (dropoutPhase, dropoutIncrement);
-            double dropout = 0.0;
-            if (ageOn)
-            {
-                // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in cycles.
-                const double product = dropoutWrapped
-                                         ? dropoutSine.resync (dropoutPhase)
-                                               * dropoutRipple.resync (2.37 * dropoutPhase + dropoutOffset)
-                                         : dropoutSine.step() * dropoutRipple.step();
-                const double dip = std::max (0.0, product);
-                dropout = dip * dip * dip;
-            }
-
-            if (! (pitch == f0Pitch))
-            {
-                f0Pitch = pitch;
-                f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
-            }
-
-            f0s[j] = f0;
-            tapeRatios[j] = exp2Small (cents / 1200.0);
-            lfoValues[j] = lfoValue;
-            tremolos[j] = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
-            fades[j] = (float) fade;
-            ageDips[j] = 1.0f - 0.5f * global.tapeAge * (float) dropout;
-
-            for (size_t d = 0; d < decks.size(); ++d)
-            {
-                auto& envelope = decks[d].ampEnvelope;
-                if (envelope.stage == Envelope::idle)
-                    continue;
-
-                if (block[d].tape && hissOn)
-                    hiss[d][j] = nextNoise (randomState);
-
-                envelope.process();
-                ampLevels[d][j] = envelope.level;
-                activeLength[d] = j + 1;
-            }
-
-            sampleCounter = (int) ((uint32_t) sampleCounter + 1u);
-            timeSinceNoteOn += 1.0 / sampleRate;
-            startLag *= startLagStep;
+            // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in cycles.
+            const double product = dropoutWrapped
+                                     ? c.dropoutSine.resync (dropoutPhase)
+                                           * c.dropoutRipple.resync (2.37 * dropoutPhase + dropoutOffset)
+                                     : c.dropoutSine.step() * c.dropoutRipple.step();
+            const double dip = std::max (0.0, product);
+            dropout = dip * dip * dip;
         }
 
-        // An idle deck stays idle for the rest of the call, so each deck runs over a prefix:
-        // first its source and tape stage, then the three filters side by side.
-        float tapeOut[3][chunkSize];
+        if (! (pitch == c.f0Pitch))
+        {
+            c.f0Pitch = pitch;
+            c.f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+        }
+
+        f0s[j] = c.f0;
+        tapeRatios[j] = exp2Small (cents / 1200.0);
+        lfoValues[j] = lfoValue;
+        tremolos[j] = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
+        fades[j] = (float) fade;
+        ageDips[j] = 1.0f - 0.5f * global.tapeAge * (float) dropout;
 
         for (size_t d = 0; d < decks.size(); ++d)
         {
-            auto& deck = decks[d];
-            const auto& b = block[d];
-            const float level = sourceLevels[(size_t) deck.source.type];
+            auto& envelope = decks[d].ampEnvelope;
+            if (envelope.stage == Envelope::idle)
+                continue;
 
-            for (int j = 0; j < activeLength[d]; ++j)
-            {
-                double frequency = f0s[j] * b.tuning;
-                if (b.tape)
-                    frequency *= tapeRatios[j];
+            if (c.block[d].tape && c.hissOn)
+                hiss[d][j] = nextNoise (randomState);
 
-                float x = deck.source.renderSample (frequency, level);
-
-                if (b.tape)
-                {
-                    if (ageOn)
-                    {
-                        deck.ageState += (x - deck.ageState) * ageCoef;
-                        x = softClip (ageDrive * deck.ageState) * ageNormaliser * ageDips[j];
-                    }
-
-                    if (hissOn)
-                    {
-                        // White noise less its low-passed part.
-                        const float h = hiss[d][j];
-                        deck.hissState += (h - deck.hissState) * 0.3f;
-                        x += (h - deck.hissState) * global.tapeHiss * 0.045f;
-                    }
-
-                    x *= fades[j];
-                }
-
-                tapeOut[d][j] = x;
-            }
+            envelope.process();
+            ampLevels[d][j] = envelope.level;
+            chunk[d].length = j + 1;
         }
 
-        for (int j = 0; j < chunkLength; ++j)
+        sampleCounter = (int) ((uint32_t) sampleCounter + 1u);
+        timeSinceNoteOn += 1.0 / sampleRate;
+        c.startLag *= c.startLagStep;
+    }
+
+    // An idle deck stays idle for the rest of the call, so each deck runs over a prefix: its
+    // source and tape stage, and beside them its filter envelope and the cutoff updates, which
+    // do not depend on what the filter puts out.
+    for (size_t d = 0; d < decks.size(); ++d)
+    {
+        auto& deck = decks[d];
+        auto& deckChunk = chunk[d];
+        const auto& settings = deckSettings[d];
+        const auto& b = c.block[d];
+        const float level = sourceLevels[(size_t) deck.source.type];
+
+        // The decks update their cutoffs every eighth sample, each on its own sample.
+        deckChunk.firstUpdate = (int) ((0u - chunkCounter - (uint32_t) d) & 7u);
+        deckChunk.coefficients[0] = deck.filter.getCoefficients();
+        int updates = 0;
+
+        for (int j = 0; j < deckChunk.length; ++j)
         {
-            float leftSum = 0.0f, rightSum = 0.0f;
+            double frequency = f0s[j] * b.tuning;
+            if (b.tape)
+                frequency *= tapeRatios[j];
 
-            for (size_t d = 0; d < decks.size(); ++d)
+            float x = deck.source.renderSample (frequency, level);
+
+            if (b.tape)
             {
-                if (j >= activeLength[d])
-                    continue;
-
-                auto& deck = decks[d];
-                const auto& settings = deckSettings[d];
-                const auto& b = block[d];
-
-                deck.filterEnvelope.process();
-
-                // The decks update their cutoffs every eighth sample, each on its own sample.
-                if (((chunkCounter + (uint32_t) j + (uint32_t) d) & 7u) == 0)
+                if (c.ageOn)
                 {
-                    const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
-                                         + b.keyOctaves + lfoValues[j] * global.lfoFilter;
-                    deck.filter.setParameters (settings.filterType, settings.cutoff * std::exp2 (octaves),
-                                               settings.resonance);
+                    deck.ageState += (x - deck.ageState) * c.ageCoef;
+                    x = softClip (c.ageDrive * deck.ageState) * c.ageNormaliser * ageDips[j];
                 }
 
-                const float y = deck.filter.process (tapeOut[d][j]);
-                const float g = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j] * y;
+                if (c.hissOn)
+                {
+                    // White noise less its low-passed part.
+                    const float h = hiss[d][j];
+                    deck.hissState += (h - deck.hissState) * 0.3f;
+                    x += (h - deck.hissState) * global.tapeHiss * 0.045f;
+                }
 
-                leftSum += g * b.leftGain;
-                rightSum += g * b.rightGain;
+                x *= fades[j];
             }
 
-            left[chunkStart + j] += leftSum;
-            right[chunkStart + j] += rightSum;
+            deckChunk.input[j] = x;
+            deckChunk.gain[j] = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j];
+
+            deck.filterEnvelope.process();
+
+            if (j == deckChunk.firstUpdate + 8 * updates)
+            {
+                const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
+                                     + b.keyOctaves + lfoValues[j] * global.lfoFilter;
+                deck.filter.setParameters (settings.filterType, settings.cutoff * std::exp2 (octaves),
+                                           settings.resonance);
+                deckChunk.coefficients[++updates] = deck.filter.getCoefficients();
+            }
         }
+    }
+
+    call = c;
+}
+
+namespace
+{
+/** One deck's filter running through a chunk, switching to its next coefficients every
+    eighth sample from nextUpdate on. */
+struct FilterRun
+{
+    std::array<float, 4>* state;
+    const FilterCoefficients* coefficients;
+    const float* input;
+    const float* gain;
+    float* output;
+    int nextUpdate;
+};
+
+/** Runs numRuns filters through the same samples in lockstep: their chains are independent,
+    so the processor overlaps them. */
+template <int numRuns>
+void runInLockstep (FilterRun* runs, int length) noexcept
+{
+    std::array<float, 4> states[(size_t) numRuns];
+    for (int r = 0; r < numRuns; ++r)
+        states[r] = *runs[r].state;
+
+    for (int j = 0; j < length; ++j)
+    {
+        for (int r = 0; r < numRuns; ++r)
+        {
+            auto& run = runs[r];
+            if (j == run.nextUpdate)
+            {
+                ++run.coefficients;
+                run.nextUpdate += 8;
+            }
+
+            run.output[j] = run.gain[j] * run.coefficients->process (states[r], run.input[j]);
+        }
+    }
+
+    for (int r = 0; r < numRuns; ++r)
+        *runs[r].state = states[r];
+}
+
+void runInLockstep (FilterRun* runs, int numRuns, int length) noexcept
+{
+    switch (numRuns)
+    {
+        case 1:  runInLockstep<1> (runs, length); break;
+        case 2:  runInLockstep<2> (runs, length); break;
+        case 3:  runInLockstep<3> (runs, length); break;
+        default: runInLockstep<4> (runs, length); break;
+    }
+}
+} // namespace
+
+void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept
+{
+    // The filters sounding through the whole chunk go four at a time; one that stops within it
+    // goes on its own.
+    constexpr int maxRuns = 4;
+    FilterRun runs[maxRuns];
+    int numRuns = 0;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *group[v];
+
+        for (size_t d = 0; d < voice.decks.size(); ++d)
+        {
+            auto& deckChunk = voice.chunk[d];
+            if (deckChunk.length == 0)
+                continue;
+
+            FilterRun run { &voice.decks[d].filter.state, deckChunk.coefficients, deckChunk.input,
+                            deckChunk.gain, deckChunk.output, deckChunk.firstUpdate };
+
+            if (deckChunk.length < chunkLength)
+            {
+                runInLockstep<1> (&run, deckChunk.length);
+                continue;
+            }
+
+            runs[numRuns++] = run;
+
+            if (numRuns == maxRuns)
+            {
+                runInLockstep<maxRuns> (runs, chunkLength);
+                numRuns = 0;
+            }
+        }
+    }
+
+    if (numRuns > 0)
+        runInLockstep (runs, numRuns, chunkLength);
+}
+
+void Voice::mixChunk (float* left, float* right, int chunkLength) const noexcept
+{
+    for (int j = 0; j < chunkLength; ++j)
+    {
+        float leftSum = 0.0f, rightSum = 0.0f;
+
+        for (size_t d = 0; d < decks.size(); ++d)
+        {
+            if (j >= chunk[d].length)
+                continue;
+
+            const float g = chunk[d].output[j];
+            leftSum += g * call.block[d].leftGain;
+            rightSum += g * call.block[d].rightGain;
+        }
+
+        left[j] += leftSum;
+        right[j] += rightSum;
     }
 }

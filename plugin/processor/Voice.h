@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "DeckVoice.h"
+#include "FastMath.h"
 #include "VoiceSettings.h"
 
 /** Output level of each source, by source index. */
@@ -62,6 +63,13 @@ struct Voice
                  const GlobalVoiceSettings& global, const float* lfo, float bendSemitones,
                  float modWheel, float modWheelVibrato) noexcept;
 
+    /** Renders the voices of a group as render would render each of them in turn, adding
+        them into left and right in the group's order. The filters of all the group's decks
+        run side by side, so that their sample-by-sample chains overlap. */
+    static void renderGroup (Voice* const* group, int numVoices, float* left, float* right, int numSamples,
+                             const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
+                             float bendSemitones, float modWheel, float modWheelVibrato) noexcept;
+
     std::array<DeckVoice, 3> decks;
     double sampleRate = 44100.0;
     double currentPitch = 60.0;
@@ -77,4 +85,54 @@ struct Voice
     int sampleCounter = 0;
     bool released = false;
     uint32_t randomState = 0x2545F491u;
+
+private:
+    static constexpr int chunkSize = 64;
+
+    /** What one render call works out once for a deck. */
+    struct DeckBlock
+    {
+        float leftGain, rightGain, tuning, velocityScale;
+        double keyOctaves;
+        bool tape;
+    };
+
+    /** What one render call carries from chunk to chunk. */
+    struct CallState
+    {
+        const Decks* deckSettings;
+        const GlobalVoiceSettings* global;
+        const float* lfo;
+        float bendSemitones, vibratoDepth;
+        std::array<DeckBlock, 3> block;
+        double glideFactor, wowIncrement, flutterIncrement, dropoutIncrement;
+        SineRotor wow, flutter, dropoutSine, dropoutRipple;
+        double startLag, startLagStep;
+        double f0Pitch, f0;
+        bool ageOn, hissOn, lengthLimited;
+        float ageCoef, ageDrive, ageNormaliser;
+    };
+
+    /** A deck's part of the chunk being rendered: its tape stage's output, the filter
+        coefficients in force from the chunk's start and from each of its cutoff updates (every
+        eighth sample from firstUpdate on), the gain after the filter and the filter's output
+        times that gain. The deck sounds for the first `length` samples of the chunk. */
+    struct DeckChunk
+    {
+        float input[chunkSize];
+        float gain[chunkSize];
+        float output[chunkSize];
+        FilterCoefficients coefficients[chunkSize / 8 + 1];
+        int firstUpdate;
+        int length;
+    };
+
+    void beginRender (const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
+                      float bendSemitones, float modWheel, float modWheelVibrato) noexcept;
+    void prepareChunk (int chunkStart, int chunkLength) noexcept;
+    static void filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept;
+    void mixChunk (float* left, float* right, int chunkLength) const noexcept;
+
+    CallState call {};
+    std::array<DeckChunk, 3> chunk {};
 };

@@ -668,3 +668,95 @@ TEST (Processor, PrepareSetsEveryVoiceToTheRateAndSilencesIt)
         }
     }
 }
+
+TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
+{
+    // Seven voices with every deck on, ladders and state-variable filters of each kind side by
+    // side, cutoffs moving with the filter envelope and the LFO, odd block lengths and half the
+    // voices released so that they fall idle within a chunk while the others sound on.
+    constexpr double sampleRate = 48000.0;
+    constexpr int numVoices = 7;
+    constexpr int blockLength = 100;
+
+    Voice::Decks decks;
+    const int types[] = { arp, synthex, 3 };
+    for (size_t d = 0; d < decks.size(); ++d)
+    {
+        decks[d].source = (int) d * 3 + 1;
+        decks[d].filterType = types[d];
+        decks[d].resonance = 0.6f;
+        decks[d].cutoff = 900.0f;
+        decks[d].filterEnvAmount = 0.7f;
+        decks[d].filterAttack = 0.02f;
+        decks[d].ampRelease = 0.004f * (float) (d + 1);
+        decks[d].pan = 0.5f * (float) d - 0.5f;
+    }
+
+    GlobalVoiceSettings global;
+    global.lfoFilter = 0.5f;
+    global.tapeAge = 0.6f;
+    global.tapeHiss = 0.4f;
+
+    std::vector<float> lfo (blockLength);
+    for (int i = 0; i < blockLength; ++i)
+        lfo[(size_t) i] = std::sin (0.05f * (float) i);
+
+    std::array<Voice, numVoices> alone, grouped;
+    std::array<Voice*, numVoices> group;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        for (auto* voice : { &alone[(size_t) v], &grouped[(size_t) v] })
+        {
+            voice->setSampleRate (sampleRate);
+            voice->startNote (48 + 5 * v, 0.3f + 0.1f * (float) v, decks, global, -1.0, (uint32_t) v + 3u);
+        }
+        group[(size_t) v] = &grouped[(size_t) v];
+    }
+
+    std::vector<float> aloneLeft (blockLength), aloneRight (blockLength), groupLeft (blockLength), groupRight (blockLength);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        if (block == 10)
+            for (int v = 0; v < numVoices; v += 2)
+            {
+                alone[(size_t) v].releaseNote();
+                grouped[(size_t) v].releaseNote();
+            }
+
+        // Each filter changes its kind at its next cutoff update, within a chunk.
+        if (block == 20)
+            for (auto& deck : decks)
+                deck.filterType = (deck.filterType + 4) % DeckFilter::numTypes;
+
+        std::fill (aloneLeft.begin(), aloneLeft.end(), 0.0f);
+        std::fill (aloneRight.begin(), aloneRight.end(), 0.0f);
+        std::fill (groupLeft.begin(), groupLeft.end(), 0.0f);
+        std::fill (groupRight.begin(), groupRight.end(), 0.0f);
+
+        int numActive = 0;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            if (! alone[(size_t) v].isActive())
+                continue;
+
+            alone[(size_t) v].render (aloneLeft.data(), aloneRight.data(), blockLength, decks, global, lfo.data(),
+                                      0.0f, 0.0f, 0.0f);
+            group[(size_t) numActive++] = &grouped[(size_t) v];
+        }
+
+        Voice::renderGroup (group.data(), numActive, groupLeft.data(), groupRight.data(), blockLength, decks, global,
+                            lfo.data(), 0.0f, 0.0f, 0.0f);
+
+        for (int i = 0; i < blockLength; ++i)
+        {
+            ASSERT_EQ (groupLeft[(size_t) i], aloneLeft[(size_t) i]) << "block " << block << ", sample " << i;
+            ASSERT_EQ (groupRight[(size_t) i], aloneRight[(size_t) i]) << "block " << block << ", sample " << i;
+        }
+    }
+
+    EXPECT_GT (measure::rms (groupLeft.data(), blockLength), 0.01);
+    for (int v = 0; v < numVoices; ++v)
+        EXPECT_EQ (isIdle (grouped[(size_t) v]), v % 2 == 0) << v;
+}
