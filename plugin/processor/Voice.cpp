@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include "FastMath.h"
+#include "FilterRun.h"
 #include "SoftClip.h"
 
 std::atomic<int32_t> voiceAgeCounter { 0 };
@@ -402,60 +403,6 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     call = c;
 }
 
-namespace
-{
-/** One deck's filter running through a chunk, switching to its next coefficients every
-    eighth sample from nextUpdate on. */
-struct FilterRun
-{
-    std::array<float, 4>* state;
-    const FilterCoefficients* coefficients;
-    const float* input;
-    const float* gain;
-    float* output;
-    int nextUpdate;
-};
-
-/** Runs numRuns filters through the same samples in lockstep: their chains are independent,
-    so the processor overlaps them. */
-template <int numRuns>
-void runInLockstep (FilterRun* runs, int length) noexcept
-{
-    std::array<float, 4> states[(size_t) numRuns];
-    for (int r = 0; r < numRuns; ++r)
-        states[r] = *runs[r].state;
-
-    for (int j = 0; j < length; ++j)
-    {
-        for (int r = 0; r < numRuns; ++r)
-        {
-            auto& run = runs[r];
-            if (j == run.nextUpdate)
-            {
-                ++run.coefficients;
-                run.nextUpdate += 8;
-            }
-
-            run.output[j] = run.gain[j] * run.coefficients->process (states[r], run.input[j]);
-        }
-    }
-
-    for (int r = 0; r < numRuns; ++r)
-        *runs[r].state = states[r];
-}
-
-void runInLockstep (FilterRun* runs, int numRuns, int length) noexcept
-{
-    switch (numRuns)
-    {
-        case 1:  runInLockstep<1> (runs, length); break;
-        case 2:  runInLockstep<2> (runs, length); break;
-        case 3:  runInLockstep<3> (runs, length); break;
-        default: runInLockstep<4> (runs, length); break;
-    }
-}
-} // namespace
-
 void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept
 {
     // The filters sounding through the whole chunk go four at a time; one that stops within it
@@ -479,7 +426,7 @@ void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) no
 
             if (deckChunk.length < chunkLength)
             {
-                runInLockstep<1> (&run, deckChunk.length);
+                runFilters (&run, 1, deckChunk.length);
                 continue;
             }
 
@@ -487,14 +434,14 @@ void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) no
 
             if (numRuns == maxRuns)
             {
-                runInLockstep<maxRuns> (runs, chunkLength);
+                runFilters (runs, maxRuns, chunkLength);
                 numRuns = 0;
             }
         }
     }
 
     if (numRuns > 0)
-        runInLockstep (runs, numRuns, chunkLength);
+        runFilters (runs, numRuns, chunkLength);
 }
 
 void Voice::mixChunk (float* left, float* right, int chunkLength) const noexcept

@@ -1,0 +1,248 @@
+#include "FilterRun.h"
+
+#include <emmintrin.h>
+
+namespace
+{
+/** Runs numRuns filters through the same samples in lockstep: their chains are independent,
+    so the processor overlaps them. */
+template <int numRuns>
+void runInLockstep (FilterRun* runs, int length) noexcept
+{
+    std::array<float, 4> states[(size_t) numRuns];
+    for (int r = 0; r < numRuns; ++r)
+        states[r] = *runs[r].state;
+
+    for (int j = 0; j < length; ++j)
+    {
+        for (int r = 0; r < numRuns; ++r)
+        {
+            auto& run = runs[r];
+            if (j == run.nextUpdate)
+            {
+                ++run.coefficients;
+                run.nextUpdate += 8;
+            }
+
+            run.output[j] = run.gain[j] * run.coefficients->process (states[r], run.input[j]);
+        }
+    }
+
+    for (int r = 0; r < numRuns; ++r)
+        *runs[r].state = states[r];
+}
+
+//==============================================================================
+/** Four floats, one per filter. Each operator is the single IEEE operation of its scalar
+    counterpart in every lane, so an expression written as in the scalar filter gives the
+    scalar filter's result lane by lane. */
+struct Lanes
+{
+    Lanes (__m128 values) noexcept : v (values) {}
+    Lanes (float value) noexcept : v (_mm_set1_ps (value)) {}
+
+    __m128 v;
+};
+
+inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm_add_ps (a.v, b.v); }
+inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a.v, b.v); }
+inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a.v, b.v); }
+inline Lanes operator/ (Lanes a, Lanes b) noexcept { return _mm_div_ps (a.v, b.v); }
+
+/** std::clamp lane by lane; like it, a NaN passes through. */
+inline Lanes clamp (Lanes x, float low, float high) noexcept
+{
+    return _mm_min_ps (_mm_set1_ps (high), _mm_max_ps (_mm_set1_ps (low), x.v));
+}
+
+/** softClip lane by lane. */
+inline Lanes softClip (Lanes x) noexcept
+{
+    const Lanes c = clamp (x, -3.0f, 3.0f);
+    const Lanes y = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f);
+    return clamp (y, -1.0f, 1.0f);
+}
+
+/** The coefficients of four filters, one lane each. */
+struct LaneCoefficients
+{
+    struct alignas (16) Quad
+    {
+        float lane[4];
+
+        Lanes load() const noexcept { return _mm_load_ps (lane); }
+    };
+
+    void set (int lane, const FilterCoefficients& c) noexcept
+    {
+        g.lane[lane] = c.g;
+        k.lane[lane] = c.k;
+        drive.lane[lane] = c.drive;
+        compensation.lane[lane] = c.compensation;
+        oneMinusG.lane[lane] = c.oneMinusG;
+        g2.lane[lane] = c.g2;
+        g3.lane[lane] = c.g3;
+        ladderNorm.lane[lane] = c.ladderNorm;
+        svfF.lane[lane] = c.svfF;
+        svfR.lane[lane] = c.svfR;
+        svfH.lane[lane] = c.svfH;
+    }
+
+    Quad g, k, drive, compensation, oneMinusG, g2, g3, ladderNorm, svfF, svfR, svfH;
+};
+
+using LaneStates = std::array<Lanes, 4>;
+
+/** FilterCoefficients::processLadder over four filters. */
+template <bool saturateEveryStage>
+Lanes processLadder (const LaneCoefficients& c, LaneStates& state, Lanes x) noexcept
+{
+    const Lanes g = c.g.load(), k = c.k.load(), drive = c.drive.load(), oneMinusG = c.oneMinusG.load();
+
+    const Lanes s1 = oneMinusG * state[0];
+    const Lanes s2 = oneMinusG * state[1];
+    const Lanes s3 = oneMinusG * state[2];
+    const Lanes s4 = oneMinusG * state[3];
+
+    const Lanes sum = c.g3.load() * s1 + c.g2.load() * s2 + g * s3 + s4;
+    const Lanes u = (drive * x * (1.0f + k * c.compensation.load()) - k * sum) * c.ladderNorm.load();
+
+    const Lanes y1 = g * softClip (u) + s1;
+    state[0] = 2.0f * y1 - state[0];
+
+    const Lanes y2 = g * (saturateEveryStage ? softClip (y1) : y1) + s2;
+    state[1] = 2.0f * y2 - state[1];
+
+    const Lanes y3 = g * (saturateEveryStage ? softClip (y2) : y2) + s3;
+    state[2] = 2.0f * y3 - state[2];
+
+    const Lanes y4 = g * (saturateEveryStage ? softClip (y3) : y3) + s4;
+    state[3] = 2.0f * y4 - state[3];
+
+    return y4 / drive;
+}
+
+/** FilterCoefficients::processStateVariable over four filters. */
+template <int type>
+Lanes processStateVariable (const LaneCoefficients& c, LaneStates& state, Lanes x) noexcept
+{
+    const Lanes svfF = c.svfF.load(), svfR = c.svfR.load();
+
+    if (type == 4)
+    {
+        const Lanes drive = c.drive.load();
+        x = softClip (drive * x) / drive;
+    }
+
+    const Lanes hp = (x - (2.0f * svfR + svfF) * state[0] - state[1]) * c.svfH.load();
+
+    const Lanes t1 = svfF * hp;
+    const Lanes bp = t1 + state[0];
+    state[0] = bp + t1;
+
+    const Lanes t2 = svfF * bp;
+    const Lanes lp = t2 + state[1];
+    state[1] = lp + t2;
+
+    state[0] = clamp (state[0], -4.0f, 4.0f);
+
+    if (type == 5)
+        return hp;
+
+    if (type == 6)
+        return 2.0f * svfR * bp;
+
+    return lp;
+}
+
+/** Runs four filters of one type side by side, one per lane; `process` is the type's step. */
+template <Lanes (*process) (const LaneCoefficients&, LaneStates&, Lanes) noexcept>
+void runInLanes (FilterRun* runs, int length) noexcept
+{
+    constexpr int numLanes = 4;
+
+    LaneCoefficients coefficients;
+    alignas (16) float stateValues[4][numLanes];
+
+    for (int r = 0; r < numLanes; ++r)
+    {
+        coefficients.set (r, *runs[r].coefficients);
+
+        for (size_t i = 0; i < 4; ++i)
+            stateValues[i][r] = (*runs[r].state)[i];
+    }
+
+    LaneStates state { _mm_load_ps (stateValues[0]), _mm_load_ps (stateValues[1]),
+                       _mm_load_ps (stateValues[2]), _mm_load_ps (stateValues[3]) };
+
+    for (int j = 0; j < length; ++j)
+    {
+        for (int r = 0; r < numLanes; ++r)
+        {
+            auto& run = runs[r];
+            if (j == run.nextUpdate)
+            {
+                coefficients.set (r, *++run.coefficients);
+                run.nextUpdate += 8;
+            }
+        }
+
+        const Lanes x = _mm_setr_ps (runs[0].input[j], runs[1].input[j], runs[2].input[j], runs[3].input[j]);
+        const Lanes gain = _mm_setr_ps (runs[0].gain[j], runs[1].gain[j], runs[2].gain[j], runs[3].gain[j]);
+
+        alignas (16) float y[numLanes];
+        _mm_store_ps (y, (gain * process (coefficients, state, x)).v);
+
+        for (int r = 0; r < numLanes; ++r)
+            runs[r].output[j] = y[r];
+    }
+
+    for (size_t i = 0; i < 4; ++i)
+        _mm_store_ps (stateValues[i], state[i].v);
+
+    for (int r = 0; r < numLanes; ++r)
+        for (size_t i = 0; i < 4; ++i)
+            (*runs[r].state)[i] = stateValues[i][(size_t) r];
+}
+
+/** The filter type of all four runs through `length` samples, or -1 if they differ. */
+int commonType (const FilterRun* runs, int length) noexcept
+{
+    const int type = runs[0].coefficients->type;
+
+    for (int r = 0; r < 4; ++r)
+    {
+        const auto& run = runs[r];
+        const int numUpdates = run.nextUpdate < length ? (length - 1 - run.nextUpdate) / 8 + 1 : 0;
+
+        for (int u = 0; u <= numUpdates; ++u)
+            if (run.coefficients[u].type != type)
+                return -1;
+    }
+
+    return type;
+}
+} // namespace
+
+void runFilters (FilterRun* runs, int numRuns, int length) noexcept
+{
+    switch (numRuns == 4 ? commonType (runs, length) : -1)
+    {
+        case 0:
+        case 1:  runInLanes<processLadder<false>> (runs, length); return;
+        case 3:  runInLanes<processLadder<true>> (runs, length); return;
+        case 2:  runInLanes<processStateVariable<2>> (runs, length); return;
+        case 4:  runInLanes<processStateVariable<4>> (runs, length); return;
+        case 5:  runInLanes<processStateVariable<5>> (runs, length); return;
+        case 6:  runInLanes<processStateVariable<6>> (runs, length); return;
+        default: break;
+    }
+
+    switch (numRuns)
+    {
+        case 1:  runInLockstep<1> (runs, length); break;
+        case 2:  runInLockstep<2> (runs, length); break;
+        case 3:  runInLockstep<3> (runs, length); break;
+        default: runInLockstep<4> (runs, length); break;
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+
+#include "DeckFilter.h"
+
+/** One deck's filter running through a chunk, switching to its next coefficients every
+    eighth sample from nextUpdate on: output[j] = gain[j] x the filter's response to input[j]. */
+struct FilterRun
+{
+    std::array<float, 4>* state;
+    const FilterCoefficients* coefficients;
+    const float* input;
+    const float* gain;
+    float* output;
+    int nextUpdate;
+};
+
+/** Runs numRuns (1 to 4) filters through the same `length` samples; the runs' coefficient
+    pointers and update positions are used up. Four filters of one type go side by side in the
+    lanes of SSE registers, lane by lane with the same operations as the filter on its own, so
+    every run comes out exactly as if it had run alone. */
+void runFilters (FilterRun* runs, int numRuns, int length) noexcept;
