@@ -1,10 +1,9 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <limits>
 
-#include "SoftClip.h"
+#include "FilterSteps.h"
 
 /** The coefficients of a deck's filter, designed by DeckFilter::setParameters, and the
     per-sample step that runs them over a filter state. A copy of them is all a filter needs to
@@ -16,9 +15,9 @@ struct FilterCoefficients
     float process (std::array<float, 4>& state, float x) const noexcept
     {
         if (isLadder())
-            return processLadder (state, x);
+            return ladderStep (*this, state, x, type == 3);
 
-        return processStateVariable (state, x);
+        return stateVariableStep (*this, state, x, type);
     }
 
     int type = 0;
@@ -34,61 +33,6 @@ struct FilterCoefficients
     float svfF = 0.1f;
     float svfR = 0.5f;
     float svfH = 0.9f;
-
-private:
-    float processLadder (std::array<float, 4>& state, float x) const noexcept
-    {
-        const float s1 = oneMinusG * state[0];
-        const float s2 = oneMinusG * state[1];
-        const float s3 = oneMinusG * state[2];
-        const float s4 = oneMinusG * state[3];
-
-        const float sum = g3 * s1 + g2 * s2 + g * s3 + s4;
-        const float u = (drive * x * (1.0f + k * compensation) - k * sum) * ladderNorm;
-
-        const bool saturateEveryStage = type == 3;
-
-        const float y1 = g * softClip (u) + s1;
-        state[0] = 2.0f * y1 - state[0];
-
-        const float y2 = g * (saturateEveryStage ? softClip (y1) : y1) + s2;
-        state[1] = 2.0f * y2 - state[1];
-
-        const float y3 = g * (saturateEveryStage ? softClip (y2) : y2) + s3;
-        state[2] = 2.0f * y3 - state[2];
-
-        const float y4 = g * (saturateEveryStage ? softClip (y3) : y3) + s4;
-        state[3] = 2.0f * y4 - state[3];
-
-        return y4 / drive;
-    }
-
-    float processStateVariable (std::array<float, 4>& state, float x) const noexcept
-    {
-        if (type == 4)
-            x = softClip (drive * x) / drive;
-
-        const float hp = (x - (2.0f * svfR + svfF) * state[0] - state[1]) * svfH;
-
-        const float t1 = svfF * hp;
-        const float bp = t1 + state[0];
-        state[0] = bp + t1;
-
-        const float t2 = svfF * bp;
-        const float lp = t2 + state[1];
-        state[1] = lp + t2;
-
-        // However hard it is driven, the band integrator stays within +-4.
-        state[0] = std::clamp (state[0], -4.0f, 4.0f);
-
-        if (type == 5)
-            return hp;
-
-        if (type == 6)
-            return 2.0f * svfR * bp;
-
-        return lp;
-    }
 };
 
 /** The deck's filter, seven types over two structures:

@@ -50,7 +50,7 @@ inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a.v, b.v
 inline Lanes operator/ (Lanes a, Lanes b) noexcept { return _mm_div_ps (a.v, b.v); }
 
 /** std::clamp lane by lane; like it, a NaN passes through. */
-inline Lanes clamp (Lanes x, float low, float high) noexcept
+inline Lanes clampSample (Lanes x, float low, float high) noexcept
 {
     return _mm_min_ps (_mm_set1_ps (high), _mm_max_ps (_mm_set1_ps (low), x.v));
 }
@@ -58,9 +58,9 @@ inline Lanes clamp (Lanes x, float low, float high) noexcept
 /** softClip lane by lane. */
 inline Lanes softClip (Lanes x) noexcept
 {
-    const Lanes c = clamp (x, -3.0f, 3.0f);
+    const Lanes c = clampSample (x, -3.0f, 3.0f);
     const Lanes y = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f);
-    return clamp (y, -1.0f, 1.0f);
+    return clampSample (y, -1.0f, 1.0f);
 }
 
 /** The coefficients of four filters, one lane each. */
@@ -70,7 +70,7 @@ struct LaneCoefficients
     {
         float lane[4];
 
-        Lanes load() const noexcept { return _mm_load_ps (lane); }
+        operator Lanes() const noexcept { return _mm_load_ps (lane); }
     };
 
     void set (int lane, const FilterCoefficients& c) noexcept
@@ -93,66 +93,18 @@ struct LaneCoefficients
 
 using LaneStates = std::array<Lanes, 4>;
 
-/** FilterCoefficients::processLadder over four filters. */
+/** The ladder's step over four filters. */
 template <bool saturateEveryStage>
 Lanes processLadder (const LaneCoefficients& c, LaneStates& state, Lanes x) noexcept
 {
-    const Lanes g = c.g.load(), k = c.k.load(), drive = c.drive.load(), oneMinusG = c.oneMinusG.load();
-
-    const Lanes s1 = oneMinusG * state[0];
-    const Lanes s2 = oneMinusG * state[1];
-    const Lanes s3 = oneMinusG * state[2];
-    const Lanes s4 = oneMinusG * state[3];
-
-    const Lanes sum = c.g3.load() * s1 + c.g2.load() * s2 + g * s3 + s4;
-    const Lanes u = (drive * x * (1.0f + k * c.compensation.load()) - k * sum) * c.ladderNorm.load();
-
-    const Lanes y1 = g * softClip (u) + s1;
-    state[0] = 2.0f * y1 - state[0];
-
-    const Lanes y2 = g * (saturateEveryStage ? softClip (y1) : y1) + s2;
-    state[1] = 2.0f * y2 - state[1];
-
-    const Lanes y3 = g * (saturateEveryStage ? softClip (y2) : y2) + s3;
-    state[2] = 2.0f * y3 - state[2];
-
-    const Lanes y4 = g * (saturateEveryStage ? softClip (y3) : y3) + s4;
-    state[3] = 2.0f * y4 - state[3];
-
-    return y4 / drive;
+    return ladderStep (c, state, x, saturateEveryStage);
 }
 
-/** FilterCoefficients::processStateVariable over four filters. */
+/** The state-variable filter's step over four filters of one type. */
 template <int type>
 Lanes processStateVariable (const LaneCoefficients& c, LaneStates& state, Lanes x) noexcept
 {
-    const Lanes svfF = c.svfF.load(), svfR = c.svfR.load();
-
-    if (type == 4)
-    {
-        const Lanes drive = c.drive.load();
-        x = softClip (drive * x) / drive;
-    }
-
-    const Lanes hp = (x - (2.0f * svfR + svfF) * state[0] - state[1]) * c.svfH.load();
-
-    const Lanes t1 = svfF * hp;
-    const Lanes bp = t1 + state[0];
-    state[0] = bp + t1;
-
-    const Lanes t2 = svfF * bp;
-    const Lanes lp = t2 + state[1];
-    state[1] = lp + t2;
-
-    state[0] = clamp (state[0], -4.0f, 4.0f);
-
-    if (type == 5)
-        return hp;
-
-    if (type == 6)
-        return 2.0f * svfR * bp;
-
-    return lp;
+    return stateVariableStep (c, state, x, type);
 }
 
 /** Runs four filters of one type side by side, one per lane; `process` is the type's step. */
