@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Lanes.h"
+
 /** sin (2 pi x) for a phase x in cycles (of magnitude below 2^62), in double precision.
 
     The phase is folded into a quarter cycle, where an odd Taylor polynomial of degree 17
@@ -37,15 +39,11 @@ inline double sinCycles (double x) noexcept
     return a - a * a2 * p;
 }
 
-/** 2^x for a small x (|x| <= 1/8), in double precision.
-
-    A Taylor polynomial of e^(x ln 2) of degree 10: its truncation error stays below 1e-19, so
-    the result differs from std::exp2 by at most the last bit. Larger arguments go to std::exp2. */
-inline double exp2Small (double x) noexcept
+/** The Taylor polynomial of 2^x = e^(x ln 2) of degree 10, for a double or for DoubleLanes
+    (the same operations in each lane). */
+template <typename Value>
+Value exp2Polynomial (Value x) noexcept
 {
-    if (! (std::abs (x) <= 0.125))
-        return std::exp2 (x);
-
     constexpr double ln2 = 0.693147180559945309417232121458;
     constexpr double c2 = ln2 * ln2 / 2.0;
     constexpr double c3 = c2 * ln2 / 3.0;
@@ -57,7 +55,7 @@ inline double exp2Small (double x) noexcept
     constexpr double c9 = c8 * ln2 / 9.0;
     constexpr double c10 = c9 * ln2 / 10.0;
 
-    double p = c10;
+    Value p = c10;
     p = p * x + c9;
     p = p * x + c8;
     p = p * x + c7;
@@ -68,7 +66,37 @@ inline double exp2Small (double x) noexcept
     p = p * x + c2;
     p = p * x + ln2;
 
-    return 1.0 + p * x;
+    return Value (1.0) + p * x;
+}
+
+/** 2^x for a small x (|x| <= 1/8), in double precision.
+
+    For such x the polynomial's truncation error stays below 1e-19, so the result differs
+    from std::exp2 by at most the last bit. Larger arguments go to std::exp2. */
+inline double exp2Small (double x) noexcept
+{
+    if (! (std::abs (x) <= 0.125))
+        return std::exp2 (x);
+
+    return exp2Polynomial (x);
+}
+
+/** exp2Small of n values into out, two at a time in vector lanes; every result equals
+    exp2Small's. */
+inline void exp2SmallChunk (const double* x, double* out, int n) noexcept
+{
+    int i = 0;
+
+    for (; i + 2 <= n; i += 2)
+        exp2Polynomial (DoubleLanes::load (x + i)).store (out + i);
+
+    for (; i < n; ++i)
+        out[i] = exp2Polynomial (x[i]);
+
+    // Values beyond the polynomial's range take the library's exp2, as exp2Small does.
+    for (i = 0; i < n; ++i)
+        if (! (std::abs (x[i]) <= 0.125))
+            out[i] = std::exp2 (x[i]);
 }
 
 /** sin (2 pi phase) for a phase that steps by a fixed increment, by rotating a (sine, cosine)

@@ -1,6 +1,6 @@
 #include "FilterRun.h"
 
-#include <emmintrin.h>
+#include "Lanes.h"
 
 namespace
 {
@@ -33,36 +33,6 @@ void runInLockstep (FilterRun* runs, int length) noexcept
 }
 
 //==============================================================================
-/** Four floats, one per filter. Each operator is the single IEEE operation of its scalar
-    counterpart in every lane, so an expression written as in the scalar filter gives the
-    scalar filter's result lane by lane. */
-struct Lanes
-{
-    Lanes (__m128 values) noexcept : v (values) {}
-    Lanes (float value) noexcept : v (_mm_set1_ps (value)) {}
-
-    __m128 v;
-};
-
-inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm_add_ps (a.v, b.v); }
-inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a.v, b.v); }
-inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a.v, b.v); }
-inline Lanes operator/ (Lanes a, Lanes b) noexcept { return _mm_div_ps (a.v, b.v); }
-
-/** std::clamp lane by lane; like it, a NaN passes through. */
-inline Lanes clampSample (Lanes x, float low, float high) noexcept
-{
-    return _mm_min_ps (_mm_set1_ps (high), _mm_max_ps (_mm_set1_ps (low), x.v));
-}
-
-/** softClip lane by lane. */
-inline Lanes softClip (Lanes x) noexcept
-{
-    const Lanes c = clampSample (x, -3.0f, 3.0f);
-    const Lanes y = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f);
-    return clampSample (y, -1.0f, 1.0f);
-}
-
 /** The coefficients of four filters, one lane each. */
 struct LaneCoefficients
 {

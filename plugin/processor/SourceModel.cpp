@@ -206,98 +206,185 @@ float SourceModel::nextSaw (int index, double increment) noexcept
     return result;
 }
 
-float SourceModel::renderSample (double frequency, float level) noexcept
+void SourceModel::renderChunk (const double* frequencies, float level, float* out, int numSamples) noexcept
 {
-    const double dt = frequency / sampleRate;
+    double dt[maxChunk];
+    for (int j = 0; j < numSamples; ++j)
+        dt[j] = frequencies[j] / sampleRate;
 
     switch (type)
     {
         case sawSource:
-            return nextSaw (0, dt) * level;
+            for (int j = 0; j < numSamples; ++j)
+                out[j] = nextSaw (0, dt[j]) * level;
+            return;
 
         case pulseSource:
-        {
-            const double p = sawPhases[0];
-            const float square = pulseWidth > p ? 1.0f : -1.0f;
-            double p2 = p - pulseWidth;
-            if (p2 < 0.0)
-                p2 += 1.0;
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const double p = sawPhases[0];
+                const float square = pulseWidth > p ? 1.0f : -1.0f;
+                double p2 = p - pulseWidth;
+                if (p2 < 0.0)
+                    p2 += 1.0;
 
-            const float sample = square + polyBlep (p, dt) - polyBlep (p2, dt);
-            advancePhase (sawPhases[0], dt);
-            return sample * level;
-        }
+                const float sample = square + polyBlep (p, dt[j]) - polyBlep (p2, dt[j]);
+                advancePhase (sawPhases[0], dt[j]);
+                out[j] = sample * level;
+            }
+            return;
 
         case triangleSource:
-        {
-            const double p = sawPhases[0];
-            advancePhase (sawPhases[0], dt);
-            return (float) (2.0 * std::abs (2.0 * p - 1.0) - 1.0) * level;
-        }
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const double p = sawPhases[0];
+                advancePhase (sawPhases[0], dt[j]);
+                out[j] = (float) (2.0 * std::abs (2.0 * p - 1.0) - 1.0) * level;
+            }
+            return;
 
         case sineSource:
-        {
-            const double p = sawPhases[0];
-            advancePhase (sawPhases[0], dt);
-            return (float) sinCycles (p) * level;
-        }
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const double p = sawPhases[0];
+                advancePhase (sawPhases[0], dt[j]);
+                out[j] = (float) sinCycles (p) * level;
+            }
+            return;
 
         default:
             break;
     }
 
-    float s = 0.0f;
+    float s[maxChunk];
+    for (int j = 0; j < numSamples; ++j)
+        s[j] = 0.0f;
 
+    // The detuned saws, one after the other through the chunk.
     for (int i = 0; i < numSaws; ++i)
-        s += nextSaw (i, dt * sawRatios[(size_t) i]);
+    {
+        double phase = sawPhases[(size_t) i];
+        const double ratio = sawRatios[(size_t) i];
 
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const double increment = dt[j] * ratio;
+            s[j] += (float) (2.0 * phase - 1.0) - polyBlep (phase, increment);
+            advancePhase (phase, increment);
+        }
+
+        sawPhases[(size_t) i] = phase;
+    }
+
+    // The saws' normaliser and one-pole come before the partials join; without partials they
+    // run in the filters' pass below.
+    const bool shapeFirst = numPartials > 0;
+    if (shapeFirst)
+        for (int j = 0; j < numSamples; ++j)
+            s[j] = shapeSaws (s[j], onePoleState);
+
+    for (int i = 0; i < numPartials; ++i)
+    {
+        auto& p = partials[(size_t) i];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            advancePhase (p.phase, dt[j] * p.ratio);
+            s[j] += (float) sinCycles (p.phase) * (float) p.level * p.gain;
+
+            if (partialsDecay)
+                p.level *= p.decayFactor;
+        }
+    }
+
+    switch (numFormants)
+    {
+        case 0:  filterChunk<0> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
+        case 1:  filterChunk<1> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
+        case 2:  filterChunk<2> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
+        case 3:  filterChunk<3> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
+        default: filterChunk<4> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
+    }
+}
+
+float SourceModel::shapeSaws (float s, float& onePole) const noexcept
+{
     if (numSaws > 0)
         s = sawNormaliser * s;
 
     if (useOnePole)
     {
-        onePoleState += (s - onePoleState) * onePoleCoef;
-        s = 3.0f * onePoleState;
+        onePole += (s - onePole) * onePoleCoef;
+        s = 3.0f * onePole;
     }
 
-    for (int i = 0; i < numPartials; ++i)
-    {
-        auto& p = partials[(size_t) i];
-        advancePhase (p.phase, dt * p.ratio);
-        s += (float) sinCycles (p.phase) * (float) p.level * p.gain;
+    return s;
+}
 
-        if (partialsDecay)
-            p.level *= p.decayFactor;
+template <size_t formantCount>
+void SourceModel::filterChunk (const double* frequencies, const float* s, float* out, float level, int numSamples,
+                               bool shapeHere) noexcept
+{
+    // The chains of the one-pole, the low-pass, the formants and the noise band-pass are
+    // independent from sample to sample, so one pass lets them overlap.
+    auto onePole = onePoleState;
+    auto lowpassFilter = lowpass;
+    auto bandpass = noiseBandpass;
+    auto random = noiseState;
+    auto pink = pinkState;
+    std::array<Biquad, formantCount> formants;
+    std::array<float, formantCount> gains;
+    const float dry = dryLevel, noiseGain = 2.0f * noiseLevel, gain = outputGain;
+    const bool noisy = noiseLevel > 0.0f;
+
+    for (size_t i = 0; i < formantCount; ++i)
+    {
+        formants[i] = formantFilters[i];
+        gains[i] = formantGains[i];
     }
 
-    if (useLowpass)
-        s = lowpass.process (s);
-
-    float out = s * dryLevel;
-
-    for (int i = 0; i < numFormants; ++i)
-        out += formantFilters[(size_t) i].process (s) * formantGains[(size_t) i];
-
-    if (noiseLevel > 0.0f)
+    for (int j = 0; j < numSamples; ++j)
     {
-        // The noise band follows the played pitch, retuned every 32 samples.
-        if (++noiseRetuneCounter >= 32)
+        float x = shapeHere ? shapeSaws (s[j], onePole) : s[j];
+
+        if (useLowpass)
+            x = lowpassFilter.process (x);
+
+        float sum = x * dry;
+
+        for (size_t i = 0; i < formantCount; ++i)
+            sum += formants[i].process (x) * gains[i];
+
+        if (noisy)
         {
-            noiseRetuneCounter = 0;
-            noiseBandpass.setCoefficients (sampleRate, Biquad::bandPass,
-                                           std::min (0.4 * sampleRate, frequency * noiseBandRatio), 2.0);
+            // The noise band follows the played pitch, retuned every 32 samples.
+            if (++noiseRetuneCounter >= 32)
+            {
+                noiseRetuneCounter = 0;
+                bandpass.setCoefficients (sampleRate, Biquad::bandPass,
+                                          std::min (0.4 * sampleRate, frequencies[j] * noiseBandRatio), 2.0);
+            }
+
+            const float white = nextNoise (random) / 0.87f;
+
+            // Paul Kellet's economy pink-noise filter.
+            pink[0] = 0.99765f * pink[0] + 0.099046f * white;
+            pink[1] = 0.963f * pink[1] + 0.2965164f * white;
+            pink[2] = 0.57f * pink[2] + 1.0526913f * white;
+            const float pinkSample = 0.29f * (pink[0] + pink[1] + pink[2] + 0.1848f * white);
+
+            sum += noiseGain * bandpass.process (pinkSample);
         }
 
-        const float white = nextNoise (noiseState) / 0.87f;
-
-        // Paul Kellet's economy pink-noise filter.
-        pinkState[0] = 0.99765f * pinkState[0] + 0.099046f * white;
-        pinkState[1] = 0.963f * pinkState[1] + 0.2965164f * white;
-        pinkState[2] = 0.57f * pinkState[2] + 1.0526913f * white;
-        const float pink = 0.29f * (pinkState[0] + pinkState[1] + pinkState[2] + 0.1848f * white);
-
-        out += 2.0f * noiseLevel * noiseBandpass.process (pink);
+        out[j] = sum * gain * level;
     }
 
-    return out * outputGain * level;
+    onePoleState = onePole;
+    lowpass = lowpassFilter;
+    noiseBandpass = bandpass;
+    noiseState = random;
+    pinkState = pink;
+
+    for (size_t i = 0; i < formantCount; ++i)
+        formantFilters[i] = formants[i];
 }

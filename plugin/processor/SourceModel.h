@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "Biquad.h"
@@ -51,6 +52,7 @@ struct SourceModel
     static constexpr int maxSaws = 5;
     static constexpr int maxPartials = 4;
     static constexpr int maxFormants = 4;
+    static constexpr int maxChunk = 64;
 
     /** Resets the model, loads the recipe of source `type` and seeds the saw start phases and
         the breath noise (a seed of 0 is replaced). Ends with setFormantRatio (1). */
@@ -60,7 +62,26 @@ struct SourceModel
     void setFormantRatio (double ratio) noexcept;
 
     /** Returns the next sample at the played `frequency` (Hz), scaled by `level`. */
-    float renderSample (double frequency, float level) noexcept;
+    float renderSample (double frequency, float level) noexcept
+    {
+        float sample;
+        renderChunk (&frequency, level, &sample, 1);
+        return sample;
+    }
+
+    /** Renders the next numSamples samples (at most maxChunk) into out, the played frequency
+        (Hz) of each in `frequencies`, scaled by `level`: the samples renderSample would give
+        one by one. Each stage runs through all the samples before the next begins. */
+    void renderChunk (const double* frequencies, float level, float* out, int numSamples) noexcept;
+
+    /** The summed saws' normaliser and one-pole smoother (its state in onePole), one sample on. */
+    float shapeSaws (float s, float& onePole) const noexcept;
+
+    /** The low-pass, the formants beside the dry path and the breath noise over a chunk of
+        the summed oscillators s (shaped first when shapeHere is set), into out. */
+    template <size_t formantCount>
+    void filterChunk (const double* frequencies, const float* s, float* out, float level, int numSamples,
+                      bool shapeHere) noexcept;
 
     /** Uses the first `count` detunings (cents) for the saw bank. */
     void setDetune (int count, const double* cents) noexcept;

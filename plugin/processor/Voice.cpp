@@ -8,6 +8,7 @@
 
 #include "FastMath.h"
 #include "FilterRun.h"
+#include "Lanes.h"
 #include "SoftClip.h"
 
 std::atomic<int32_t> voiceAgeCounter { 0 };
@@ -263,7 +264,7 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     // First the per-sample values every deck shares (pitch, tape modulation, fade, tremolo)
     // together with the amplitude envelopes and the hiss draws, in the order the samples and
     // decks take them from the voice's random state.
-    double f0s[chunkSize], tapeRatios[chunkSize];
+    double f0s[chunkSize], tapeCents[chunkSize], tapeRatios[chunkSize];
     float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], ageDips[chunkSize];
     float ampLevels[3][chunkSize], hiss[3][chunkSize];
 
@@ -316,7 +317,7 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
         }
 
         f0s[j] = c.f0;
-        tapeRatios[j] = exp2Small (cents / 1200.0);
+        tapeCents[j] = cents;
         lfoValues[j] = lfoValue;
         tremolos[j] = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
         fades[j] = (float) fade;
@@ -341,51 +342,62 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
         c.startLag *= c.startLagStep;
     }
 
+    double tapeOctaves[chunkSize];
+    for (int j = 0; j < chunkLength; ++j)
+        tapeOctaves[j] = tapeCents[j] / 1200.0;
+
+    exp2SmallChunk (tapeOctaves, tapeRatios, chunkLength);
+
     // An idle deck stays idle for the rest of the call, so each deck runs over a prefix: its
     // source and tape stage, and beside them its filter envelope and the cutoff updates, which
-    // do not depend on what the filter puts out.
+    // do not depend on what the filter puts out. Each stage runs through the deck's samples
+    // before the next begins; the short serial chains (the age and hiss one-poles, the filter
+    // envelope) share one pass, so that they overlap.
     for (size_t d = 0; d < decks.size(); ++d)
     {
         auto& deck = decks[d];
         auto& deckChunk = chunk[d];
+        const int length = deckChunk.length;
         const auto& settings = deckSettings[d];
         const auto& b = c.block[d];
-        const float level = sourceLevels[(size_t) deck.source.type];
+        const bool aged = b.tape && c.ageOn;
+        const bool hissing = b.tape && c.hissOn;
+        float* x = deckChunk.input;
+
+        double frequencies[chunkSize];
+        for (int j = 0; j < length; ++j)
+            frequencies[j] = f0s[j] * b.tuning;
+
+        if (b.tape)
+            for (int j = 0; j < length; ++j)
+                frequencies[j] *= tapeRatios[j];
+
+        deck.source.renderChunk (frequencies, sourceLevels[(size_t) deck.source.type], x, length);
 
         // The decks update their cutoffs every eighth sample, each on its own sample.
         deckChunk.firstUpdate = (int) ((0u - chunkCounter - (uint32_t) d) & 7u);
         deckChunk.coefficients[0] = deck.filter.getCoefficients();
         int updates = 0;
 
-        for (int j = 0; j < deckChunk.length; ++j)
+        float driven[chunkSize], hissShare[chunkSize];
+        float ageState = deck.ageState, hissState = deck.hissState;
+        const float hissGain = global.tapeHiss;
+
+        for (int j = 0; j < length; ++j)
         {
-            double frequency = f0s[j] * b.tuning;
-            if (b.tape)
-                frequency *= tapeRatios[j];
-
-            float x = deck.source.renderSample (frequency, level);
-
-            if (b.tape)
+            if (aged)
             {
-                if (c.ageOn)
-                {
-                    deck.ageState += (x - deck.ageState) * c.ageCoef;
-                    x = softClip (c.ageDrive * deck.ageState) * c.ageNormaliser * ageDips[j];
-                }
-
-                if (c.hissOn)
-                {
-                    // White noise less its low-passed part.
-                    const float h = hiss[d][j];
-                    deck.hissState += (h - deck.hissState) * 0.3f;
-                    x += (h - deck.hissState) * global.tapeHiss * 0.045f;
-                }
-
-                x *= fades[j];
+                ageState += (x[j] - ageState) * c.ageCoef;
+                driven[j] = c.ageDrive * ageState;
             }
 
-            deckChunk.input[j] = x;
-            deckChunk.gain[j] = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j];
+            if (hissing)
+            {
+                // White noise less its low-passed part.
+                const float h = hiss[d][j];
+                hissState += (h - hissState) * 0.3f;
+                hissShare[j] = (h - hissState) * hissGain * 0.045f;
+            }
 
             deck.filterEnvelope.process();
 
@@ -398,6 +410,30 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
                 deckChunk.coefficients[++updates] = deck.filter.getCoefficients();
             }
         }
+
+        deck.ageState = ageState;
+        deck.hissState = hissState;
+
+        if (aged)
+        {
+            int j = 0;
+            for (; j + 4 <= length; j += 4)
+                (softClip (Lanes::load (driven + j)) * c.ageNormaliser * Lanes::load (ageDips + j)).store (x + j);
+
+            for (; j < length; ++j)
+                x[j] = softClip (driven[j]) * c.ageNormaliser * ageDips[j];
+        }
+
+        if (hissing)
+            for (int j = 0; j < length; ++j)
+                x[j] += hissShare[j];
+
+        if (b.tape)
+            for (int j = 0; j < length; ++j)
+                x[j] *= fades[j];
+
+        for (int j = 0; j < length; ++j)
+            deckChunk.gain[j] = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j];
     }
 
     call = c;

@@ -87,7 +87,7 @@ struct Voice
     uint32_t randomState = 0x2545F491u;
 
 private:
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = SourceModel::maxChunk;
 
     /** What one render call works out once for a deck. */
     struct DeckBlock
