@@ -139,6 +139,7 @@ private:
     void updateControllers() noexcept;
     void fillLfo (int numSamples) noexcept;
     void renderVoices (float* left, float* right, int startSample, int numSamples) noexcept;
+    void applyVolume (float* left, float* right, int numSamples) noexcept;
     void publishMeters() noexcept;
 
     void handleMidiMessage (const juce::MidiMessage& message) noexcept;

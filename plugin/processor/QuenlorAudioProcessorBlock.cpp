@@ -1,5 +1,7 @@
 #include "QuenlorAudioProcessor.h"
 
+#include "FastMath.h"
+#include "Lanes.h"
 #include "SoftClip.h"
 
 // The audio block: parameter snapshot, wheels, LFO, the walk over the MIDI events with the
@@ -62,14 +64,41 @@ void QuenlorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     volume.setTargetValue (volumeGain (raw.volume->load()));
 
-    for (int i = 0; i < n; ++i)
-    {
-        const float g = volume.getNextValue();
-        left[i] = softClip (g * left[i]);
-        right[i] = softClip (g * right[i]);
-    }
+    applyVolume (left, right, n);
 
     publishMeters();
+}
+
+void QuenlorAudioProcessor::applyVolume (float* left, float* right, int numSamples) noexcept
+{
+    // The ramp's gains a stretch at a time, then the gain and the clipper four samples at a time.
+    constexpr int stretch = 64;
+    alignas (16) float gains[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int length = std::min (stretch, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        for (int i = 0; i < length; ++i)
+            gains[i] = volume.getNextValue();
+
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto g = Lanes::load (gains + i);
+            softClip (g * Lanes::load (l + i)).store (l + i);
+            softClip (g * Lanes::load (r + i)).store (r + i);
+        }
+
+        for (; i < length; ++i)
+        {
+            l[i] = softClip (gains[i] * l[i]);
+            r[i] = softClip (gains[i] * r[i]);
+        }
+    }
 }
 
 float QuenlorAudioProcessor::volumeGain (float decibels) noexcept
@@ -164,7 +193,7 @@ void QuenlorAudioProcessor::fillLfo (int numSamples) noexcept
         double value;
         switch (shape)
         {
-            case 0:  value = std::sin (juce::MathConstants<double>::twoPi * lfoPhase); break;
+            case 0:  value = sinCycles (lfoPhase); break;
             case 1:  value = std::abs (lfoPhase - 0.5) * 4.0 - 1.0; break;
             case 2:  value = 1.0 - 2.0 * lfoPhase; break;
             case 3:  value = lfoPhase < 0.5 ? 1.0 : -1.0; break;

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "FastMath.h"
+#include "Lanes.h"
 
 namespace
 {
@@ -78,12 +79,18 @@ constexpr int pulseSource = 9;
 constexpr int triangleSource = 10;
 constexpr int sineSource = 11;
 
+/** Wraps a phase (cycles) of 1 or more into [0, 1). Below 2, its floor is exactly 1. */
+double wrapPhase (double phase) noexcept
+{
+    return phase - (phase < 2.0 ? 1.0 : std::floor (phase));
+}
+
 /** Steps a phase (cycles) and keeps it in [0, 1), also for an increment of a cycle or more. */
 void advancePhase (double& phase, double increment) noexcept
 {
     phase += increment;
     if (phase >= 1.0)
-        phase -= std::floor (phase);
+        phase = wrapPhase (phase);
 }
 } // namespace
 
@@ -206,6 +213,55 @@ float SourceModel::nextSaw (int index, double increment) noexcept
     return result;
 }
 
+namespace
+{
+/** Two saws side by side: the phases and their steps in the lanes of one register, with the
+    same operations as a single saw's in each lane. The polyBLEP corrections and the phase
+    wraps, needed only near a wrap, go lane by lane. */
+void addSawPair (double* phases, const double* ratios, const double* dt, float* s, int numSamples) noexcept
+{
+    auto phase = DoubleLanes::load (phases);
+    const auto ratio = DoubleLanes::load (ratios);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto increment = DoubleLanes (dt[j]) * ratio;
+        alignas (16) float value[4];
+        _mm_store_ps (value, _mm_cvtpd_ps ((DoubleLanes (2.0) * phase - 1.0).v));
+
+        const auto nearWrap = _mm_or_pd (_mm_cmplt_pd (phase.v, increment.v),
+                                         _mm_cmpgt_pd (phase.v, (DoubleLanes (1.0) - increment).v));
+
+        if (_mm_movemask_pd (nearWrap) != 0)
+        {
+            alignas (16) double p[2], dp[2];
+            phase.store (p);
+            increment.store (dp);
+            value[0] -= polyBlep (p[0], dp[0]);
+            value[1] -= polyBlep (p[1], dp[1]);
+        }
+
+        s[j] = (s[j] + value[0]) + value[1];
+
+        phase = phase + increment;
+
+        if (_mm_movemask_pd (_mm_cmpge_pd (phase.v, _mm_set1_pd (1.0))) != 0)
+        {
+            alignas (16) double p[2];
+            phase.store (p);
+
+            for (auto& lanePhase : p)
+                if (lanePhase >= 1.0)
+                    lanePhase = wrapPhase (lanePhase);
+
+            phase = DoubleLanes::load (p);
+        }
+    }
+
+    phase.store (phases);
+}
+} // namespace
+
 void SourceModel::renderChunk (const double* frequencies, float level, float* out, int numSamples) noexcept
 {
     double dt[maxChunk];
@@ -260,11 +316,17 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
     for (int j = 0; j < numSamples; ++j)
         s[j] = 0.0f;
 
-    // The detuned saws, one after the other through the chunk.
-    for (int i = 0; i < numSaws; ++i)
+    // The detuned saws, two at a time in vector lanes and an odd one on its own, each adding
+    // into s in saw order.
+    int saw = 0;
+
+    for (; saw + 2 <= numSaws; saw += 2)
+        addSawPair (sawPhases.data() + saw, sawRatios.data() + saw, dt, s, numSamples);
+
+    if (saw < numSaws)
     {
-        double phase = sawPhases[(size_t) i];
-        const double ratio = sawRatios[(size_t) i];
+        double phase = sawPhases[(size_t) saw];
+        const double ratio = sawRatios[(size_t) saw];
 
         for (int j = 0; j < numSamples; ++j)
         {
@@ -273,7 +335,7 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
             advancePhase (phase, increment);
         }
 
-        sawPhases[(size_t) i] = phase;
+        sawPhases[(size_t) saw] = phase;
     }
 
     // The saws' normaliser and one-pole come before the partials join; without partials they
@@ -321,27 +383,103 @@ float SourceModel::shapeSaws (float s, float& onePole) const noexcept
     return s;
 }
 
+namespace
+{
+/** Sets lane `lane` of v to value. */
+Lanes withLane (Lanes v, int lane, float value) noexcept
+{
+    alignas (16) float values[4];
+    v.store (values);
+    values[lane] = value;
+    return Lanes::load (values);
+}
+
+/** Up to four biquads side by side, one per lane, with the operations of Biquad::process in
+    every lane; a lane without a filter passes its input through. */
+struct BiquadLanes
+{
+    void set (int lane, const Biquad& f) noexcept
+    {
+        b0 = withLane (b0, lane, f.b0);
+        b1 = withLane (b1, lane, f.b1);
+        b2 = withLane (b2, lane, f.b2);
+        a1 = withLane (a1, lane, f.a1);
+        a2 = withLane (a2, lane, f.a2);
+    }
+
+    void setStates (int lane, const Biquad& f) noexcept
+    {
+        s1 = withLane (s1, lane, f.s1);
+        s2 = withLane (s2, lane, f.s2);
+    }
+
+    void getStates (int lane, Biquad& f) const noexcept
+    {
+        alignas (16) float values[4];
+        s1.store (values);
+        f.s1 = values[lane];
+        s2.store (values);
+        f.s2 = values[lane];
+    }
+
+    Lanes process (Lanes x) noexcept
+    {
+        const Lanes y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    Lanes b0 { 1.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
+    Lanes s1 { 0.0f }, s2 { 0.0f };
+};
+} // namespace
+
 template <size_t formantCount>
 void SourceModel::filterChunk (const double* frequencies, const float* s, float* out, float level, int numSamples,
                                bool shapeHere) noexcept
 {
-    // The chains of the one-pole, the low-pass, the formants and the noise band-pass are
-    // independent from sample to sample, so one pass lets them overlap.
+    // The formant band-passes run side by side in vector lanes, and the noise band-pass in the
+    // lane after them when there is one free. The chains of the one-pole, the low-pass, the
+    // formants and the noise are independent from sample to sample, so one pass lets them
+    // overlap.
+    constexpr int noiseLane = (int) formantCount;
+    constexpr bool noiseInLanes = noiseLane < 4;
+
     auto onePole = onePoleState;
     auto lowpassFilter = lowpass;
     auto bandpass = noiseBandpass;
     auto random = noiseState;
     auto pink = pinkState;
-    std::array<Biquad, formantCount> formants;
-    std::array<float, formantCount> gains;
     const float dry = dryLevel, noiseGain = 2.0f * noiseLevel, gain = outputGain;
     const bool noisy = noiseLevel > 0.0f;
 
-    for (size_t i = 0; i < formantCount; ++i)
+    BiquadLanes bank;
+    alignas (16) float laneGains[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+
+    for (int i = 0; i < (int) formantCount; ++i)
     {
-        formants[i] = formantFilters[i];
-        gains[i] = formantGains[i];
+        bank.set (i, formantFilters[(size_t) i]);
+        bank.setStates (i, formantFilters[(size_t) i]);
+        laneGains[i] = formantGains[(size_t) i];
     }
+
+    if constexpr (noiseInLanes)
+    {
+        if (noisy)
+        {
+            bank.set (noiseLane, bandpass);
+            bank.setStates (noiseLane, bandpass);
+            laneGains[noiseLane] = noiseGain;
+        }
+    }
+
+    const auto gains = Lanes::load (laneGains);
+    alignas (16) float noiseMaskBits[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    if constexpr (noiseInLanes)
+        noiseMaskBits[noiseLane] = -1.0f;
+    // The lane of the noise takes the pink noise, every other lane the low-passed sample.
+    const __m128 noiseMask = _mm_cmplt_ps (Lanes::load (noiseMaskBits).v, _mm_setzero_ps());
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -351,9 +489,7 @@ void SourceModel::filterChunk (const double* frequencies, const float* s, float*
             x = lowpassFilter.process (x);
 
         float sum = x * dry;
-
-        for (size_t i = 0; i < formantCount; ++i)
-            sum += formants[i].process (x) * gains[i];
+        float pinkSample = 0.0f;
 
         if (noisy)
         {
@@ -363,6 +499,9 @@ void SourceModel::filterChunk (const double* frequencies, const float* s, float*
                 noiseRetuneCounter = 0;
                 bandpass.setCoefficients (sampleRate, Biquad::bandPass,
                                           std::min (0.4 * sampleRate, frequencies[j] * noiseBandRatio), 2.0);
+
+                if constexpr (noiseInLanes)
+                    bank.set (noiseLane, bandpass);
             }
 
             const float white = nextNoise (random) / 0.87f;
@@ -371,20 +510,41 @@ void SourceModel::filterChunk (const double* frequencies, const float* s, float*
             pink[0] = 0.99765f * pink[0] + 0.099046f * white;
             pink[1] = 0.963f * pink[1] + 0.2965164f * white;
             pink[2] = 0.57f * pink[2] + 1.0526913f * white;
-            const float pinkSample = 0.29f * (pink[0] + pink[1] + pink[2] + 0.1848f * white);
-
-            sum += noiseGain * bandpass.process (pinkSample);
+            pinkSample = 0.29f * (pink[0] + pink[1] + pink[2] + 0.1848f * white);
         }
+
+        if constexpr (formantCount > 0 || noiseInLanes)
+        {
+            const Lanes input = _mm_or_ps (_mm_andnot_ps (noiseMask, _mm_set1_ps (x)),
+                                           _mm_and_ps (noiseMask, _mm_set1_ps (pinkSample)));
+            alignas (16) float shares[4];
+            (bank.process (input) * gains).store (shares);
+
+            for (size_t i = 0; i < formantCount; ++i)
+                sum += shares[i];
+
+            if constexpr (noiseInLanes)
+                if (noisy)
+                    sum += shares[noiseLane];
+        }
+
+        if constexpr (! noiseInLanes)
+            if (noisy)
+                sum += noiseGain * bandpass.process (pinkSample);
 
         out[j] = sum * gain * level;
     }
+
+    for (int i = 0; i < (int) formantCount; ++i)
+        bank.getStates (i, formantFilters[(size_t) i]);
+
+    if constexpr (noiseInLanes)
+        if (noisy)
+            bank.getStates (noiseLane, bandpass);
 
     onePoleState = onePole;
     lowpass = lowpassFilter;
     noiseBandpass = bandpass;
     noiseState = random;
     pinkState = pink;
-
-    for (size_t i = 0; i < formantCount; ++i)
-        formantFilters[i] = formants[i];
 }

@@ -250,6 +250,15 @@ void Voice::beginRender (const Decks& deckSettings, const GlobalVoiceSettings& g
                         : 0.0f;
     c.ageDrive = global.tapeAge + 1.0f;
     c.ageNormaliser = 1.0f / (0.5f * global.tapeAge + 1.0f);
+
+    c.flutterCents = 4.0 * global.tapeFlutter;
+    c.wowCents = 14.0 * global.tapeWow;
+    c.driftCents = 8.0 * global.tapeWow;
+    c.startLagCents = 90.0 * global.tapeStartLag;
+    c.speedSemitones = global.tapeSpeed / 100.0;
+    c.sampleTime = 1.0 / sampleRate;
+    c.halfLfoAmp = 0.5f * global.lfoAmp;
+    c.halfAge = 0.5f * global.tapeAge;
 }
 
 void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
@@ -261,54 +270,50 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     const float* chunkLfo = c.lfo != nullptr ? c.lfo + chunkStart : nullptr;
     const uint32_t chunkCounter = (uint32_t) sampleCounter;
 
-    // First the per-sample values every deck shares (pitch, tape modulation, fade, tremolo)
-    // together with the amplitude envelopes and the hiss draws, in the order the samples and
-    // decks take them from the voice's random state.
+    // First the per-sample values every deck shares (pitch, tape modulation, fade, tremolo),
+    // the amplitude envelopes and the hiss draws, the last in the order the samples and decks
+    // take them from the voice's random state.
     double f0s[chunkSize], tapeCents[chunkSize], tapeRatios[chunkSize];
-    float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], ageDips[chunkSize];
+    float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], dropouts[chunkSize], ageDips[chunkSize];
     float ampLevels[3][chunkSize], hiss[3][chunkSize];
 
-    for (auto& deckChunk : chunk)
-        deckChunk.length = 0;
+    if (chunkLfo != nullptr)
+        std::copy (chunkLfo, chunkLfo + chunkLength, lfoValues);
+    else
+        std::fill (lfoValues, lfoValues + chunkLength, 0.0f);
+
+    // Everything with a chain from sample to sample runs in one pass, its state in locals,
+    // so that the chains overlap.
+    auto wow = c.wow, flutter = c.flutter, dropoutSine = c.dropoutSine, dropoutRipple = c.dropoutRipple;
+    double wowAt = wowPhase, flutterAt = flutterPhase, dropoutAt = dropoutPhase;
+    double pitchNow = currentPitch, startLag = c.startLag, time = timeSinceNoteOn;
+    float driftValue = drift;
+    uint32_t random = randomState;
+    std::array<Envelope, 3> envelopes { decks[0].ampEnvelope, decks[1].ampEnvelope, decks[2].ampEnvelope };
+    std::array<int, 3> lengths { 0, 0, 0 };
+    std::array<bool, 3> hissDraws;
+
+    for (size_t d = 0; d < decks.size(); ++d)
+        hissDraws[d] = c.block[d].tape && c.hissOn;
 
     for (int j = 0; j < chunkLength; ++j)
     {
-        currentPitch += (targetPitch - currentPitch) * c.glideFactor;
+        pitchNow += (targetPitch - pitchNow) * c.glideFactor;
 
-        const double wowSine = advance (wowPhase, c.wowIncrement) ? c.wow.resync (wowPhase) : c.wow.step();
-        const double flutterSine = advance (flutterPhase, c.flutterIncrement) ? c.flutter.resync (flutterPhase)
-                                                                              : c.flutter.step();
+        const double wowSine = advance (wowAt, c.wowIncrement) ? wow.resync (wowAt) : wow.step();
+        const double flutterSine = advance (flutterAt, c.flutterIncrement) ? flutter.resync (flutterAt)
+                                                                           : flutter.step();
 
-        const float r = nextNoise (randomState);
-        drift += (r - 4.0f * drift) * 0.00002f;
+        const float r = nextNoise (random);
+        driftValue += (r - 4.0f * driftValue) * 0.00002f;
 
         // Tape pitch deviation in cents; the start lag sags the pitch at note start and
         // recovers with a time constant of 75 ms.
-        const double cents = 4.0 * global.tapeFlutter * flutterSine
-                           + 14.0 * global.tapeWow * wowSine
-                           + 8.0 * global.tapeWow * drift
-                           - 90.0 * global.tapeStartLag * c.startLag;
+        tapeCents[j] = c.flutterCents * flutterSine + c.wowCents * wowSine + c.driftCents * driftValue
+                     - c.startLagCents * startLag;
 
-        const float lfoValue = chunkLfo != nullptr ? chunkLfo[j] : 0.0f;
-        const double pitch = currentPitch + c.bendSemitones + lfoValue * c.vibratoDepth + global.tapeSpeed / 100.0;
-
-        // Once the tape has run out the sound fades to silence over half a second.
-        double fade = 1.0;
-        if (c.lengthLimited && timeSinceNoteOn > global.tapeLength)
-            fade = std::max (0.0, 1.0 - 2.0 * (timeSinceNoteOn - global.tapeLength));
-
-        const bool dropoutWrapped = advance (dropoutPhase, c.dropoutIncrement);
-        double dropout = 0.0;
-        if (c.ageOn)
-        {
-            // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in cycles.
-            const double product = dropoutWrapped
-                                     ? c.dropoutSine.resync (dropoutPhase)
-                                           * c.dropoutRipple.resync (2.37 * dropoutPhase + dropoutOffset)
-                                     : c.dropoutSine.step() * c.dropoutRipple.step();
-            const double dip = std::max (0.0, product);
-            dropout = dip * dip * dip;
-        }
+        const float lfoValue = lfoValues[j];
+        const double pitch = pitchNow + c.bendSemitones + lfoValue * c.vibratoDepth + c.speedSemitones;
 
         if (! (pitch == c.f0Pitch))
         {
@@ -317,30 +322,72 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
         }
 
         f0s[j] = c.f0;
-        tapeCents[j] = cents;
-        lfoValues[j] = lfoValue;
-        tremolos[j] = 1.0f - 0.5f * global.lfoAmp * (1.0f - lfoValue);
-        fades[j] = (float) fade;
-        ageDips[j] = 1.0f - 0.5f * global.tapeAge * (float) dropout;
 
+        // Once the tape has run out the sound fades to silence over half a second.
+        double fade = 1.0;
+        if (c.lengthLimited && time > global.tapeLength)
+            fade = std::max (0.0, 1.0 - 2.0 * (time - global.tapeLength));
+
+        fades[j] = (float) fade;
+
+        const bool dropoutWrapped = advance (dropoutAt, c.dropoutIncrement);
+        if (c.ageOn)
+        {
+            // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in
+            // cycles; it jumps when the dropout phase wraps. Its positive part, cubed, dips the level.
+            const double product = dropoutWrapped
+                                     ? dropoutSine.resync (dropoutAt)
+                                           * dropoutRipple.resync (2.37 * dropoutAt + dropoutOffset)
+                                     : dropoutSine.step() * dropoutRipple.step();
+            const double dip = std::max (0.0, product);
+            dropouts[j] = (float) (dip * dip * dip);
+        }
+
+        // A deck whose envelope ends stays idle for the rest of the chunk: it sounds up to there.
         for (size_t d = 0; d < decks.size(); ++d)
         {
-            auto& envelope = decks[d].ampEnvelope;
+            auto& envelope = envelopes[d];
             if (envelope.stage == Envelope::idle)
                 continue;
 
-            if (c.block[d].tape && c.hissOn)
-                hiss[d][j] = nextNoise (randomState);
+            if (hissDraws[d])
+                hiss[d][j] = nextNoise (random);
 
             envelope.process();
             ampLevels[d][j] = envelope.level;
-            chunk[d].length = j + 1;
+            lengths[d] = j + 1;
         }
 
-        sampleCounter = (int) ((uint32_t) sampleCounter + 1u);
-        timeSinceNoteOn += 1.0 / sampleRate;
-        c.startLag *= c.startLagStep;
+        time += c.sampleTime;
+        startLag *= c.startLagStep;
     }
+
+    for (size_t d = 0; d < decks.size(); ++d)
+    {
+        decks[d].ampEnvelope = envelopes[d];
+        chunk[d].length = lengths[d];
+    }
+
+    c.wow = wow;
+    c.flutter = flutter;
+    c.dropoutSine = dropoutSine;
+    c.dropoutRipple = dropoutRipple;
+    c.startLag = startLag;
+    wowPhase = wowAt;
+    flutterPhase = flutterAt;
+    dropoutPhase = dropoutAt;
+    randomState = random;
+    drift = driftValue;
+    currentPitch = pitchNow;
+    timeSinceNoteOn = time;
+    sampleCounter = (int) ((uint32_t) sampleCounter + (uint32_t) chunkLength);
+
+    for (int j = 0; j < chunkLength; ++j)
+        tremolos[j] = 1.0f - c.halfLfoAmp * (1.0f - lfoValues[j]);
+
+    if (c.ageOn)
+        for (int j = 0; j < chunkLength; ++j)
+            ageDips[j] = 1.0f - c.halfAge * dropouts[j];
 
     double tapeOctaves[chunkSize];
     for (int j = 0; j < chunkLength; ++j)

@@ -111,6 +111,9 @@ private:
         double f0Pitch, f0;
         bool ageOn, hissOn, lengthLimited;
         float ageCoef, ageDrive, ageNormaliser;
+        // Factors of the per-sample sums, worked out once as the sums would work them out.
+        double flutterCents, wowCents, driftCents, startLagCents, speedSemitones, sampleTime;
+        float halfLfoAmp, halfAge;
     };
 
     /** A deck's part of the chunk being rendered: its tape stage's output, the filter
