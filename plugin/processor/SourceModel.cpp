@@ -262,6 +262,30 @@ void addSawPair (double* phases, const double* ratios, const double* dt, float* 
 }
 } // namespace
 
+void SourceModel::addSaws (const double* increments, float* s, int numSamples) noexcept
+{
+    // Two saws at a time in vector lanes and an odd one on its own.
+    int saw = 0;
+
+    for (; saw + 2 <= numSaws; saw += 2)
+        addSawPair (sawPhases.data() + saw, sawRatios.data() + saw, increments, s, numSamples);
+
+    if (saw < numSaws)
+    {
+        double phase = sawPhases[(size_t) saw];
+        const double ratio = sawRatios[(size_t) saw];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const double increment = increments[j] * ratio;
+            s[j] += (float) (2.0 * phase - 1.0) - polyBlep (phase, increment);
+            advancePhase (phase, increment);
+        }
+
+        sawPhases[(size_t) saw] = phase;
+    }
+}
+
 void SourceModel::renderChunk (const double* frequencies, float level, float* out, int numSamples) noexcept
 {
     double dt[maxChunk];
@@ -316,27 +340,7 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
     for (int j = 0; j < numSamples; ++j)
         s[j] = 0.0f;
 
-    // The detuned saws, two at a time in vector lanes and an odd one on its own, each adding
-    // into s in saw order.
-    int saw = 0;
-
-    for (; saw + 2 <= numSaws; saw += 2)
-        addSawPair (sawPhases.data() + saw, sawRatios.data() + saw, dt, s, numSamples);
-
-    if (saw < numSaws)
-    {
-        double phase = sawPhases[(size_t) saw];
-        const double ratio = sawRatios[(size_t) saw];
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const double increment = dt[j] * ratio;
-            s[j] += (float) (2.0 * phase - 1.0) - polyBlep (phase, increment);
-            advancePhase (phase, increment);
-        }
-
-        sawPhases[(size_t) saw] = phase;
-    }
+    addSaws (dt, s, numSamples);
 
     // The saws' normaliser and one-pole come before the partials join; without partials they
     // run in the filters' pass below.

@@ -90,6 +90,10 @@ struct SourceModel
         of 1.6 / (1.6 i^2 + 1) seconds. */
     void setPartials (int count, const double* ratios, const float* gains, double decay) noexcept;
 
+    /** Adds the next numSamples samples of the detuned saws into s, one saw after another, as
+        nextSaw would give them; increments holds the played frequency in cycles per sample. */
+    void addSaws (const double* increments, float* s, int numSamples) noexcept;
+
     /** The next sample of saw `index` at `increment` cycles per sample. */
     float nextSaw (int index, double increment) noexcept;
 

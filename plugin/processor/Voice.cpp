@@ -529,7 +529,35 @@ void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) no
 
 void Voice::mixChunk (float* left, float* right, int chunkLength) const noexcept
 {
-    for (int j = 0; j < chunkLength; ++j)
+    // Decks that sound through the whole chunk add in four samples at a time.
+    bool whole = true;
+    for (const auto& deckChunk : chunk)
+        whole = whole && (deckChunk.length == 0 || deckChunk.length == chunkLength);
+
+    int j = 0;
+
+    if (whole)
+    {
+        for (; j + 4 <= chunkLength; j += 4)
+        {
+            Lanes leftSum = 0.0f, rightSum = 0.0f;
+
+            for (size_t d = 0; d < decks.size(); ++d)
+            {
+                if (chunk[d].length == 0)
+                    continue;
+
+                const auto g = Lanes::load (chunk[d].output + j);
+                leftSum = leftSum + g * call.block[d].leftGain;
+                rightSum = rightSum + g * call.block[d].rightGain;
+            }
+
+            (Lanes::load (left + j) + leftSum).store (left + j);
+            (Lanes::load (right + j) + rightSum).store (right + j);
+        }
+    }
+
+    for (; j < chunkLength; ++j)
     {
         float leftSum = 0.0f, rightSum = 0.0f;
 

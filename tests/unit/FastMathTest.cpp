@@ -1,9 +1,13 @@
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "processor/FastMath.h"
+#include "processor/Lanes.h"
+#include "processor/SoftClip.h"
 
 TEST (Exp2Small, MatchesTheLibraryToTheLastBitOverTheTapeDeviationRange)
 {
@@ -67,4 +71,55 @@ TEST (SineRotor, StaysOnTheSineOfItsPhaseThroughLongBlocksAndWraps)
         EXPECT_GE (wraps, 1) << c.hz << " Hz at " << c.rate;
         EXPECT_LT (worst, 1.0e-11) << c.hz << " Hz at " << c.rate;
     }
+}
+
+TEST (Exp2SmallChunk, GivesExp2SmallForEveryValueAndLength)
+{
+    // Values inside the polynomial's range, at its edges, beyond them and not numbers at all,
+    // over lengths that leave an odd value for the scalar tail.
+    const double values[] = { 0.0, 1.0e-6, -0.05, 0.1, 0.125, -0.125, 0.1250001, -0.4, 3.0,
+                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                              -0.0831, 0.0003 };
+    constexpr int numValues = (int) std::size (values);
+
+    for (int length = 0; length <= numValues; ++length)
+    {
+        double out[numValues];
+        exp2SmallChunk (values, out, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double expected = exp2Small (values[i]);
+            if (std::isnan (expected))
+                EXPECT_TRUE (std::isnan (out[i])) << "length " << length << ", x = " << values[i];
+            else
+                EXPECT_EQ (out[i], expected) << "length " << length << ", x = " << values[i];
+        }
+    }
+}
+
+TEST (SoftClipLanes, GivesTheScalarClipperInEveryLane)
+{
+    std::vector<float> inputs { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 3.0f, -3.0f, 2.9999998f, 3.0000002f, 1.0e30f, -1.0e30f };
+    for (float x = -4.0f; x <= 4.0f; x += 0.0137f)
+        inputs.push_back (x);
+    while (inputs.size() % 4 != 0)
+        inputs.push_back (0.5f);
+
+    for (size_t i = 0; i < inputs.size(); i += 4)
+    {
+        float out[4];
+        softClip (Lanes::load (inputs.data() + i)).store (out);
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float expected = softClip (inputs[i + k]);
+            EXPECT_EQ (out[k], expected) << "x = " << inputs[i + k];
+            EXPECT_EQ (std::signbit (out[k]), std::signbit (expected)) << "x = " << inputs[i + k];
+        }
+    }
+
+    float nan[4];
+    softClip (Lanes (std::numeric_limits<float>::quiet_NaN())).store (nan);
+    EXPECT_TRUE (std::isnan (nan[0]));
 }

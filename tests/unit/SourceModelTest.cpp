@@ -285,3 +285,80 @@ TEST (SourceModel, PhasesStayBoundedAboveTheSampleRate)
         EXPECT_LT (s.sawPhases[0], 1.0) << type;
     }
 }
+
+TEST (SourceModel, SawBankGivesEachSawAsNextSawWould)
+{
+    // One to five saws (the lanes take them in pairs), with detunings and a swept pitch that
+    // crosses the band-limiting corrections, wraps of more than a cycle and the sample rate.
+    constexpr double sampleRate = 48000.0;
+    const double cents[] = { -12.0, 7.0, 0.0, 19.0, -3.5 };
+
+    for (int numSaws = 1; numSaws <= SourceModel::maxSaws; ++numSaws)
+    {
+        auto bank = makeSource (sampleRate, strings, 99u + (uint32_t) numSaws);
+        bank.setDetune (numSaws, cents);
+        auto single = bank;
+
+        for (int chunk = 0; chunk < 40; ++chunk)
+        {
+            double increments[SourceModel::maxChunk];
+            float sums[SourceModel::maxChunk];
+
+            for (int j = 0; j < SourceModel::maxChunk; ++j)
+            {
+                increments[j] = 20.0 * std::pow (1.1, (chunk * SourceModel::maxChunk + j) / 32.0) / sampleRate;
+                sums[j] = 0.0f;
+            }
+
+            bank.addSaws (increments, sums, SourceModel::maxChunk);
+
+            for (int j = 0; j < SourceModel::maxChunk; ++j)
+            {
+                float expected = 0.0f;
+                for (int i = 0; i < numSaws; ++i)
+                    expected += single.nextSaw (i, increments[j] * single.sawRatios[(size_t) i]);
+
+                ASSERT_EQ (sums[j], expected) << numSaws << " saws, chunk " << chunk << ", sample " << j;
+            }
+        }
+
+        for (int i = 0; i < numSaws; ++i)
+            EXPECT_EQ (bank.sawPhases[(size_t) i], single.sawPhases[(size_t) i]) << numSaws << " saws";
+    }
+}
+
+TEST (SourceModel, ChunksOfAnyLengthGiveTheSamplesOneByOne)
+{
+    // Every source, with a pitch gliding through the chunks, so that each stage must hand its
+    // state (phases, filters, one-pole, noise band and its retune count) on from one chunk
+    // to the next exactly.
+    constexpr double sampleRate = 44100.0;
+    const int lengths[] = { 1, 64, 3, 17, 64, 2, 31, 64, 5 };
+
+    for (int type = flute; type <= sine; ++type)
+    {
+        auto chunked = makeSource (sampleRate, type, 777u);
+        auto oneByOne = chunked;
+        int n = 0;
+
+        for (int round = 0; round < 6; ++round)
+        {
+            for (const int length : lengths)
+            {
+                double frequencies[SourceModel::maxChunk];
+                float out[SourceModel::maxChunk];
+
+                for (int j = 0; j < length; ++j)
+                    frequencies[j] = 180.0 * std::pow (2.0, (n + j) / 1500.0);
+
+                chunked.renderChunk (frequencies, 0.7f, out, length);
+
+                for (int j = 0; j < length; ++j)
+                    ASSERT_EQ (out[j], oneByOne.renderSample (frequencies[j], 0.7f))
+                        << "source " << type << ", sample " << n + j;
+
+                n += length;
+            }
+        }
+    }
+}
