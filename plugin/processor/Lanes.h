@@ -7,6 +7,7 @@
     float's result lane by lane. */
 struct Lanes
 {
+    Lanes() noexcept = default;
     Lanes (__m128 values) noexcept : v (values) {}
     Lanes (float value) noexcept : v (_mm_set1_ps (value)) {}
 

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "FastMath.h"
+#include "BiquadLanes.h"
 #include "Lanes.h"
 
 namespace
@@ -288,6 +289,12 @@ void SourceModel::addSaws (const double* increments, float* s, int numSamples) n
 
 void SourceModel::renderChunk (const double* frequencies, float level, float* out, int numSamples) noexcept
 {
+    if (renderOscillators (frequencies, level, out, numSamples))
+        filterChunk (frequencies, out, level, numSamples);
+}
+
+bool SourceModel::renderOscillators (const double* frequencies, float level, float* out, int numSamples) noexcept
+{
     double dt[maxChunk];
     for (int j = 0; j < numSamples; ++j)
         dt[j] = frequencies[j] / sampleRate;
@@ -297,7 +304,7 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
         case sawSource:
             for (int j = 0; j < numSamples; ++j)
                 out[j] = nextSaw (0, dt[j]) * level;
-            return;
+            return false;
 
         case pulseSource:
             for (int j = 0; j < numSamples; ++j)
@@ -312,7 +319,7 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
                 advancePhase (sawPhases[0], dt[j]);
                 out[j] = sample * level;
             }
-            return;
+            return false;
 
         case triangleSource:
             for (int j = 0; j < numSamples; ++j)
@@ -321,7 +328,7 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
                 advancePhase (sawPhases[0], dt[j]);
                 out[j] = (float) (2.0 * std::abs (2.0 * p - 1.0) - 1.0) * level;
             }
-            return;
+            return false;
 
         case sineSource:
             for (int j = 0; j < numSamples; ++j)
@@ -330,22 +337,21 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
                 advancePhase (sawPhases[0], dt[j]);
                 out[j] = (float) sinCycles (p) * level;
             }
-            return;
+            return false;
 
         default:
             break;
     }
 
-    float s[maxChunk];
+    float* s = out;
     for (int j = 0; j < numSamples; ++j)
         s[j] = 0.0f;
 
     addSaws (dt, s, numSamples);
 
     // The saws' normaliser and one-pole come before the partials join; without partials they
-    // run in the filters' pass below.
-    const bool shapeFirst = numPartials > 0;
-    if (shapeFirst)
+    // run in the filters' pass.
+    if (numPartials > 0)
         for (int j = 0; j < numSamples; ++j)
             s[j] = shapeSaws (s[j], onePoleState);
 
@@ -363,13 +369,18 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
         }
     }
 
+    return true;
+}
+
+void SourceModel::filterChunk (const double* frequencies, float* samples, float level, int numSamples) noexcept
+{
     switch (numFormants)
     {
-        case 0:  filterChunk<0> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
-        case 1:  filterChunk<1> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
-        case 2:  filterChunk<2> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
-        case 3:  filterChunk<3> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
-        default: filterChunk<4> (frequencies, s, out, level, numSamples, ! shapeFirst); break;
+        case 0:  filterWithFormants<0> (frequencies, samples, level, numSamples); break;
+        case 1:  filterWithFormants<1> (frequencies, samples, level, numSamples); break;
+        case 2:  filterWithFormants<2> (frequencies, samples, level, numSamples); break;
+        case 3:  filterWithFormants<3> (frequencies, samples, level, numSamples); break;
+        default: filterWithFormants<4> (frequencies, samples, level, numSamples); break;
     }
 }
 
@@ -387,62 +398,11 @@ float SourceModel::shapeSaws (float s, float& onePole) const noexcept
     return s;
 }
 
-namespace
-{
-/** Sets lane `lane` of v to value. */
-Lanes withLane (Lanes v, int lane, float value) noexcept
-{
-    alignas (16) float values[4];
-    v.store (values);
-    values[lane] = value;
-    return Lanes::load (values);
-}
-
-/** Up to four biquads side by side, one per lane, with the operations of Biquad::process in
-    every lane; a lane without a filter passes its input through. */
-struct BiquadLanes
-{
-    void set (int lane, const Biquad& f) noexcept
-    {
-        b0 = withLane (b0, lane, f.b0);
-        b1 = withLane (b1, lane, f.b1);
-        b2 = withLane (b2, lane, f.b2);
-        a1 = withLane (a1, lane, f.a1);
-        a2 = withLane (a2, lane, f.a2);
-    }
-
-    void setStates (int lane, const Biquad& f) noexcept
-    {
-        s1 = withLane (s1, lane, f.s1);
-        s2 = withLane (s2, lane, f.s2);
-    }
-
-    void getStates (int lane, Biquad& f) const noexcept
-    {
-        alignas (16) float values[4];
-        s1.store (values);
-        f.s1 = values[lane];
-        s2.store (values);
-        f.s2 = values[lane];
-    }
-
-    Lanes process (Lanes x) noexcept
-    {
-        const Lanes y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    Lanes b0 { 1.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
-    Lanes s1 { 0.0f }, s2 { 0.0f };
-};
-} // namespace
 
 template <size_t formantCount>
-void SourceModel::filterChunk (const double* frequencies, const float* s, float* out, float level, int numSamples,
-                               bool shapeHere) noexcept
+void SourceModel::filterWithFormants (const double* frequencies, float* samples, float level, int numSamples) noexcept
 {
+    const bool shapeHere = numPartials == 0;
     // The formant band-passes run side by side in vector lanes, and the noise band-pass in the
     // lane after them when there is one free. The chains of the one-pole, the low-pass, the
     // formants and the noise are independent from sample to sample, so one pass lets them
@@ -487,7 +447,7 @@ void SourceModel::filterChunk (const double* frequencies, const float* s, float*
 
     for (int j = 0; j < numSamples; ++j)
     {
-        float x = shapeHere ? shapeSaws (s[j], onePole) : s[j];
+        float x = shapeHere ? shapeSaws (samples[j], onePole) : samples[j];
 
         if (useLowpass)
             x = lowpassFilter.process (x);
@@ -536,7 +496,7 @@ void SourceModel::filterChunk (const double* frequencies, const float* s, float*
             if (noisy)
                 sum += noiseGain * bandpass.process (pinkSample);
 
-        out[j] = sum * gain * level;
+        samples[j] = sum * gain * level;
     }
 
     for (int i = 0; i < (int) formantCount; ++i)

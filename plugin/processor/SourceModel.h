@@ -77,11 +77,17 @@ struct SourceModel
     /** The summed saws' normaliser and one-pole smoother (its state in onePole), one sample on. */
     float shapeSaws (float s, float& onePole) const noexcept;
 
-    /** The low-pass, the formants beside the dry path and the breath noise over a chunk of
-        the summed oscillators s (shaped first when shapeHere is set), into out. */
+    /** Renders the oscillators of the next numSamples samples into out. For the plain
+        waveforms these are the finished samples and the result is false; for the modelled tape
+        sources the result is true, and filterChunk finishes them. */
+    bool renderOscillators (const double* frequencies, float level, float* out, int numSamples) noexcept;
+
+    /** Runs the one-pole, the low-pass, the formants beside the dry path and the breath noise
+        through the oscillators of a tape source in samples, in place, and scales them by level. */
+    void filterChunk (const double* frequencies, float* samples, float level, int numSamples) noexcept;
+
     template <size_t formantCount>
-    void filterChunk (const double* frequencies, const float* s, float* out, float level, int numSamples,
-                      bool shapeHere) noexcept;
+    void filterWithFormants (const double* frequencies, float* samples, float level, int numSamples) noexcept;
 
     /** Uses the first `count` detunings (cents) for the saw bank. */
     void setDetune (int count, const double* cents) noexcept;

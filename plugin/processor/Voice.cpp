@@ -167,8 +167,8 @@ void Voice::renderGroup (Voice* const* group, int numVoices, float* left, float*
     for (int v = 0; v < numVoices; ++v)
         group[v]->beginRender (deckSettings, global, lfo, bendSemitones, modWheel, modWheelVibrato);
 
-    // Each voice prepares a chunk on its own, then all their filters run through it together,
-    // then each voice adds its chunk in.
+    // Each voice prepares a chunk on its own, then the same tape sources finish side by side,
+    // then all the filters run through the chunk together, then each voice adds its chunk in.
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
     {
         const int chunkLength = std::min (chunkSize, numSamples - chunkStart);
@@ -176,6 +176,7 @@ void Voice::renderGroup (Voice* const* group, int numVoices, float* left, float*
         for (int v = 0; v < numVoices; ++v)
             group[v]->prepareChunk (chunkStart, chunkLength);
 
+        finishSources (group, numVoices, chunkLength);
         filterChunk (group, numVoices, chunkLength);
 
         for (int v = 0; v < numVoices; ++v)
@@ -274,7 +275,9 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     // the amplitude envelopes and the hiss draws, the last in the order the samples and decks
     // take them from the voice's random state.
     double f0s[chunkSize], tapeCents[chunkSize], tapeRatios[chunkSize];
-    float lfoValues[chunkSize], tremolos[chunkSize], fades[chunkSize], dropouts[chunkSize], ageDips[chunkSize];
+    float lfoValues[chunkSize], tremolos[chunkSize], dropouts[chunkSize];
+    float* fades = shared.fades;
+    float* ageDips = shared.ageDips;
     float ampLevels[3][chunkSize], hiss[3][chunkSize];
 
     if (chunkLfo != nullptr)
@@ -396,10 +399,9 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     exp2SmallChunk (tapeOctaves, tapeRatios, chunkLength);
 
     // An idle deck stays idle for the rest of the call, so each deck runs over a prefix: its
-    // source and tape stage, and beside them its filter envelope and the cutoff updates, which
-    // do not depend on what the filter puts out. Each stage runs through the deck's samples
-    // before the next begins; the short serial chains (the age and hiss one-poles, the filter
-    // envelope) share one pass, so that they overlap.
+    // oscillators, and beside them its hiss, its filter envelope and the cutoff updates, which
+    // do not depend on what the filter puts out. A tape source's filters and tape stage follow
+    // in finishSources, side by side with the same source in other voices.
     for (size_t d = 0; d < decks.size(); ++d)
     {
         auto& deck = decks[d];
@@ -407,11 +409,8 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
         const int length = deckChunk.length;
         const auto& settings = deckSettings[d];
         const auto& b = c.block[d];
-        const bool aged = b.tape && c.ageOn;
-        const bool hissing = b.tape && c.hissOn;
-        float* x = deckChunk.input;
+        double* frequencies = deckChunk.frequencies;
 
-        double frequencies[chunkSize];
         for (int j = 0; j < length; ++j)
             frequencies[j] = f0s[j] * b.tuning;
 
@@ -419,31 +418,26 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
             for (int j = 0; j < length; ++j)
                 frequencies[j] *= tapeRatios[j];
 
-        deck.source.renderChunk (frequencies, sourceLevels[(size_t) deck.source.type], x, length);
+        deckChunk.sourcePending = deck.source.renderOscillators (frequencies, sourceLevels[(size_t) deck.source.type],
+                                                                 deckChunk.input, length);
 
         // The decks update their cutoffs every eighth sample, each on its own sample.
         deckChunk.firstUpdate = (int) ((0u - chunkCounter - (uint32_t) d) & 7u);
         deckChunk.coefficients[0] = deck.filter.getCoefficients();
         int updates = 0;
 
-        float driven[chunkSize], hissShare[chunkSize];
-        float ageState = deck.ageState, hissState = deck.hissState;
+        const bool hissing = b.tape && c.hissOn;
+        float hissState = deck.hissState;
         const float hissGain = global.tapeHiss;
 
         for (int j = 0; j < length; ++j)
         {
-            if (aged)
-            {
-                ageState += (x[j] - ageState) * c.ageCoef;
-                driven[j] = c.ageDrive * ageState;
-            }
-
             if (hissing)
             {
                 // White noise less its low-passed part.
                 const float h = hiss[d][j];
                 hissState += (h - hissState) * 0.3f;
-                hissShare[j] = (h - hissState) * hissGain * 0.045f;
+                deckChunk.hissShare[j] = (h - hissState) * hissGain * 0.045f;
             }
 
             deck.filterEnvelope.process();
@@ -458,32 +452,119 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
             }
         }
 
-        deck.ageState = ageState;
         deck.hissState = hissState;
-
-        if (aged)
-        {
-            int j = 0;
-            for (; j + 4 <= length; j += 4)
-                (softClip (Lanes::load (driven + j)) * c.ageNormaliser * Lanes::load (ageDips + j)).store (x + j);
-
-            for (; j < length; ++j)
-                x[j] = softClip (driven[j]) * c.ageNormaliser * ageDips[j];
-        }
-
-        if (hissing)
-            for (int j = 0; j < length; ++j)
-                x[j] += hissShare[j];
-
-        if (b.tape)
-            for (int j = 0; j < length; ++j)
-                x[j] *= fades[j];
 
         for (int j = 0; j < length; ++j)
             deckChunk.gain[j] = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j];
     }
 
     call = c;
+}
+
+SourceLane Voice::sourceLane (size_t d) noexcept
+{
+    auto& deck = decks[d];
+    auto& deckChunk = chunk[d];
+
+    return { &deck.source,
+             deckChunk.frequencies,
+             deckChunk.input,
+             sourceLevels[(size_t) deck.source.type],
+             &deck.ageState,
+             call.ageOn ? shared.ageDips : nullptr,
+             call.ageCoef,
+             call.ageDrive,
+             call.ageNormaliser,
+             call.hissOn ? deckChunk.hissShare : nullptr,
+             shared.fades };
+}
+
+void Voice::finishSource (size_t d) noexcept
+{
+    const auto lane = sourceLane (d);
+    const int length = chunk[d].length;
+    float* x = lane.samples;
+
+    lane.source->filterChunk (lane.frequencies, x, lane.level, length);
+
+    // The tape stage: the age low-pass and saturation, the hiss, the fade.
+    if (lane.ageDips != nullptr)
+    {
+        float driven[chunkSize];
+        float state = *lane.ageState;
+
+        for (int j = 0; j < length; ++j)
+        {
+            state += (x[j] - state) * lane.ageCoef;
+            driven[j] = lane.ageDrive * state;
+        }
+
+        *lane.ageState = state;
+
+        int j = 0;
+        for (; j + 4 <= length; j += 4)
+            (softClip (Lanes::load (driven + j)) * lane.ageNormaliser * Lanes::load (lane.ageDips + j)).store (x + j);
+
+        for (; j < length; ++j)
+            x[j] = softClip (driven[j]) * lane.ageNormaliser * lane.ageDips[j];
+    }
+
+    if (lane.hissShare != nullptr)
+        for (int j = 0; j < length; ++j)
+            x[j] += lane.hissShare[j];
+
+    for (int j = 0; j < length; ++j)
+        x[j] *= lane.fades[j];
+}
+
+void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept
+{
+    // Decks sounding through the whole chunk with the same tape source go four at a time;
+    // the rest go on their own.
+    struct Pending
+    {
+        Voice* voice;
+        size_t deck;
+    };
+
+    constexpr int numLanes = 4;
+    std::array<std::array<Pending, numLanes>, lastTapeSource + 1> waiting;
+    std::array<int, lastTapeSource + 1> numWaiting {};
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *group[v];
+
+        for (size_t d = 0; d < voice.decks.size(); ++d)
+        {
+            const auto& deckChunk = voice.chunk[d];
+            if (! deckChunk.sourcePending)
+                continue;
+
+            if (deckChunk.length < chunkLength)
+            {
+                voice.finishSource (d);
+                continue;
+            }
+
+            const auto type = (size_t) voice.decks[d].source.type;
+            waiting[type][(size_t) numWaiting[type]++] = { &voice, d };
+
+            if (numWaiting[type] == numLanes)
+            {
+                SourceLane lanes[numLanes];
+                for (size_t k = 0; k < (size_t) numLanes; ++k)
+                    lanes[k] = waiting[type][k].voice->sourceLane (waiting[type][k].deck);
+
+                finishSourcesInLanes (lanes, chunkLength);
+                numWaiting[type] = 0;
+            }
+        }
+    }
+
+    for (size_t type = 0; type < waiting.size(); ++type)
+        for (size_t k = 0; k < (size_t) numWaiting[type]; ++k)
+            waiting[type][k].voice->finishSource (waiting[type][k].deck);
 }
 
 void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept

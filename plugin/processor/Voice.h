@@ -6,6 +6,7 @@
 
 #include "DeckVoice.h"
 #include "FastMath.h"
+#include "SourceLanes.h"
 #include "VoiceSettings.h"
 
 /** Output level of each source, by source index. */
@@ -116,26 +117,41 @@ private:
         float halfLfoAmp, halfAge;
     };
 
-    /** A deck's part of the chunk being rendered: its tape stage's output, the filter
+    /** A deck's part of the chunk being rendered: its played frequencies, its tape stage's
+        output (its source's oscillators until the source is finished), its hiss, the filter
         coefficients in force from the chunk's start and from each of its cutoff updates (every
         eighth sample from firstUpdate on), the gain after the filter and the filter's output
         times that gain. The deck sounds for the first `length` samples of the chunk. */
     struct DeckChunk
     {
+        double frequencies[chunkSize];
         float input[chunkSize];
+        float hissShare[chunkSize];
         float gain[chunkSize];
         float output[chunkSize];
         FilterCoefficients coefficients[chunkSize / 8 + 1];
         int firstUpdate;
         int length;
+        bool sourcePending;  // a tape source whose filters and tape stage are still to run
+    };
+
+    /** The chunk's per-sample values that the decks' tape stages share. */
+    struct SharedChunk
+    {
+        float fades[chunkSize];
+        float ageDips[chunkSize];
     };
 
     void beginRender (const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
                       float bendSemitones, float modWheel, float modWheelVibrato) noexcept;
     void prepareChunk (int chunkStart, int chunkLength) noexcept;
+    static void finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept;
+    void finishSource (size_t deck) noexcept;
+    SourceLane sourceLane (size_t deck) noexcept;
     static void filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept;
     void mixChunk (float* left, float* right, int chunkLength) const noexcept;
 
     CallState call {};
     std::array<DeckChunk, 3> chunk {};
+    SharedChunk shared {};
 };

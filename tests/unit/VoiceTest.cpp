@@ -671,9 +671,10 @@ TEST (Processor, PrepareSetsEveryVoiceToTheRateAndSilencesIt)
 
 TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
 {
-    // Seven voices with every deck on, ladders and state-variable filters of each kind side by
-    // side, cutoffs moving with the filter envelope and the LFO, odd block lengths and half the
-    // voices released so that they fall idle within a chunk while the others sound on.
+    // Seven voices with every deck on: four of them run each source side by side and three
+    // on their own, ladders and state-variable filters of each kind side by side, cutoffs
+    // moving with the filter envelope and the LFO, block lengths that leave odd chunks, and
+    // half the voices released so that they fall idle within a chunk while the others sound on.
     constexpr double sampleRate = 48000.0;
     constexpr int numVoices = 7;
     constexpr int blockLength = 100;
@@ -718,6 +719,8 @@ TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
 
     for (int block = 0; block < 40; ++block)
     {
+        const int length = block % 3 == 1 ? 77 : blockLength;
+
         if (block == 10)
             for (int v = 0; v < numVoices; v += 2)
             {
@@ -741,15 +744,15 @@ TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
             if (! alone[(size_t) v].isActive())
                 continue;
 
-            alone[(size_t) v].render (aloneLeft.data(), aloneRight.data(), blockLength, decks, global, lfo.data(),
+            alone[(size_t) v].render (aloneLeft.data(), aloneRight.data(), length, decks, global, lfo.data(),
                                       0.0f, 0.0f, 0.0f);
             group[(size_t) numActive++] = &grouped[(size_t) v];
         }
 
-        Voice::renderGroup (group.data(), numActive, groupLeft.data(), groupRight.data(), blockLength, decks, global,
+        Voice::renderGroup (group.data(), numActive, groupLeft.data(), groupRight.data(), length, decks, global,
                             lfo.data(), 0.0f, 0.0f, 0.0f);
 
-        for (int i = 0; i < blockLength; ++i)
+        for (int i = 0; i < length; ++i)
         {
             ASSERT_EQ (groupLeft[(size_t) i], aloneLeft[(size_t) i]) << "block " << block << ", sample " << i;
             ASSERT_EQ (groupRight[(size_t) i], aloneRight[(size_t) i]) << "block " << block << ", sample " << i;

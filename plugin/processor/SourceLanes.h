@@ -1,0 +1,25 @@
+#pragma once
+
+#include "SourceModel.h"
+
+/** One deck's part in a run of four modelled tape sources of one kind: its source, the
+    chunk it works on and its tape stage (age and hiss after the source, then the fade). */
+struct SourceLane
+{
+    SourceModel* source;
+    const double* frequencies;  // the played frequency of each sample
+    float* samples;             // the oscillators in, the tape stage's output out
+    float level;
+
+    float* ageState;            // the age low-pass's state, carried from chunk to chunk
+    const float* ageDips;       // the dropout dips, or null with the age stage off
+    float ageCoef, ageDrive, ageNormaliser;
+    const float* hissShare;     // the hiss to add, or null with the hiss off
+    const float* fades;
+};
+
+/** Finishes four tape sources of one kind (one-pole, low-pass, formants, breath noise) and
+    runs their tape stages, side by side in vector lanes: each lane gives exactly what
+    SourceModel::filterChunk and the scalar tape stage give. All four run through numSamples
+    samples, and all four have the age stage on or all off, the hiss likewise. */
+void finishSourcesInLanes (const SourceLane* lanes, int numSamples) noexcept;
