@@ -1,11 +1,13 @@
 #pragma once
 
+#include <limits>
+
 #include "DeckFilter.h"
 #include "Envelope.h"
 #include "SourceModel.h"
 
-/** One deck of a voice: its source, its two envelopes, its filter and the states of the tape
-    stage's age and hiss low-passes. */
+/** One deck of a voice: its source, its two envelopes, its filter, the states of the tape
+    stage's age and hiss low-passes, and the last cutoff offset with its factor 2^octaves. */
 struct DeckVoice
 {
     SourceModel source;
@@ -14,4 +16,6 @@ struct DeckVoice
     DeckFilter filter;
     float ageState = 0.0f;
     float hissState = 0.0f;
+    double cutoffOctaves = std::numeric_limits<double>::quiet_NaN();
+    double cutoffFactor = 1.0;
 };

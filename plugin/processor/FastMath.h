@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 #include "Lanes.h"
 
@@ -111,11 +112,17 @@ struct SineRotor
     {
         sine = sinCycles (phase);
         cosine = sinCycles (phase + 0.25);
+
         // The step's cosine must be exact to the last bit, or the pair's length drifts with
-        // every step; the polynomial is only good to 5e-14 near a quarter cycle.
-        const double angle = 6.283185307179586476925286766559 * increment;
-        sineStep = std::sin (angle);
-        cosineStep = std::cos (angle);
+        // every step; the polynomial is only good to 5e-14 near a quarter cycle. A restart
+        // with the same increment keeps the step it has.
+        if (! (increment == stepIncrement))
+        {
+            const double angle = 6.283185307179586476925286766559 * increment;
+            sineStep = std::sin (angle);
+            cosineStep = std::cos (angle);
+            stepIncrement = increment;
+        }
     }
 
     /** Restarts at `phase` with the same increment and returns its sine. */
@@ -136,4 +143,5 @@ struct SineRotor
     }
 
     double sine = 0.0, cosine = 1.0, sineStep = 0.0, cosineStep = 1.0;
+    double stepIncrement = std::numeric_limits<double>::quiet_NaN();
 };

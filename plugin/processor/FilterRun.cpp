@@ -97,6 +97,15 @@ void runInLanes (FilterRun* runs, int length) noexcept
     LaneStates state { _mm_load_ps (stateValues[0]), _mm_load_ps (stateValues[1]),
                        _mm_load_ps (stateValues[2]), _mm_load_ps (stateValues[3]) };
 
+    // The runs' samples and gains interleaved, four to a register, and the outputs likewise.
+    alignas (16) float inputs[maxFilterRunLength * numLanes], gains[maxFilterRunLength * numLanes],
+        outputs[maxFilterRunLength * numLanes];
+    const float* inputChannels[numLanes] = { runs[0].input, runs[1].input, runs[2].input, runs[3].input };
+    const float* gainChannels[numLanes] = { runs[0].gain, runs[1].gain, runs[2].gain, runs[3].gain };
+    float* outputChannels[numLanes] = { runs[0].output, runs[1].output, runs[2].output, runs[3].output };
+    interleaveLanes (inputChannels, inputs, length);
+    interleaveLanes (gainChannels, gains, length);
+
     for (int j = 0; j < length; ++j)
     {
         for (int r = 0; r < numLanes; ++r)
@@ -109,15 +118,12 @@ void runInLanes (FilterRun* runs, int length) noexcept
             }
         }
 
-        const Lanes x = _mm_setr_ps (runs[0].input[j], runs[1].input[j], runs[2].input[j], runs[3].input[j]);
-        const Lanes gain = _mm_setr_ps (runs[0].gain[j], runs[1].gain[j], runs[2].gain[j], runs[3].gain[j]);
-
-        alignas (16) float y[numLanes];
-        _mm_store_ps (y, (gain * process (coefficients, state, x)).v);
-
-        for (int r = 0; r < numLanes; ++r)
-            runs[r].output[j] = y[r];
+        const Lanes x = _mm_load_ps (inputs + 4 * j);
+        const Lanes gain = _mm_load_ps (gains + 4 * j);
+        _mm_store_ps (outputs + 4 * j, (gain * process (coefficients, state, x)).v);
     }
+
+    deinterleaveLanes (outputs, outputChannels, length);
 
     for (size_t i = 0; i < 4; ++i)
         _mm_store_ps (stateValues[i], state[i].v);

@@ -4,6 +4,9 @@
 
 #include "DeckFilter.h"
 
+/** The longest run runFilters takes. */
+inline constexpr int maxFilterRunLength = 64;
+
 /** One deck's filter running through a chunk, switching to its next coefficients every
     eighth sample from nextUpdate on: output[j] = gain[j] x the filter's response to input[j]. */
 struct FilterRun
@@ -16,7 +19,8 @@ struct FilterRun
     int nextUpdate;
 };
 
-/** Runs numRuns (1 to 4) filters through the same `length` samples; the runs' coefficient
+/** Runs numRuns (1 to 4) filters through the same `length` samples (at most
+    maxFilterRunLength); the runs' coefficient
     pointers and update positions are used up. Four filters of one type go side by side in the
     lanes of SSE registers, lane by lane with the same operations as the filter on its own, so
     every run comes out exactly as if it had run alone. */

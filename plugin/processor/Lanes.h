@@ -52,3 +52,46 @@ inline DoubleLanes operator+ (DoubleLanes a, DoubleLanes b) noexcept { return _m
 inline DoubleLanes operator- (DoubleLanes a, DoubleLanes b) noexcept { return _mm_sub_pd (a.v, b.v); }
 inline DoubleLanes operator* (DoubleLanes a, DoubleLanes b) noexcept { return _mm_mul_pd (a.v, b.v); }
 inline DoubleLanes operator/ (DoubleLanes a, DoubleLanes b) noexcept { return _mm_div_pd (a.v, b.v); }
+
+/** Interleaves four channels of numSamples floats, so that sample j of channel k lands at
+    out[4 j + k]: each group of four then loads as one Lanes. */
+inline void interleaveLanes (const float* const* channels, float* out, int numSamples) noexcept
+{
+    int j = 0;
+
+    for (; j + 4 <= numSamples; j += 4)
+    {
+        __m128 a = _mm_loadu_ps (channels[0] + j), b = _mm_loadu_ps (channels[1] + j),
+               c = _mm_loadu_ps (channels[2] + j), d = _mm_loadu_ps (channels[3] + j);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (out + 4 * j, a);
+        _mm_storeu_ps (out + 4 * j + 4, b);
+        _mm_storeu_ps (out + 4 * j + 8, c);
+        _mm_storeu_ps (out + 4 * j + 12, d);
+    }
+
+    for (; j < numSamples; ++j)
+        for (int k = 0; k < 4; ++k)
+            out[4 * j + k] = channels[k][j];
+}
+
+/** Undoes interleaveLanes: out[4 j + k] goes back to sample j of channel k. */
+inline void deinterleaveLanes (const float* in, float* const* channels, int numSamples) noexcept
+{
+    int j = 0;
+
+    for (; j + 4 <= numSamples; j += 4)
+    {
+        __m128 a = _mm_loadu_ps (in + 4 * j), b = _mm_loadu_ps (in + 4 * j + 4),
+               c = _mm_loadu_ps (in + 4 * j + 8), d = _mm_loadu_ps (in + 4 * j + 12);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (channels[0] + j, a);
+        _mm_storeu_ps (channels[1] + j, b);
+        _mm_storeu_ps (channels[2] + j, c);
+        _mm_storeu_ps (channels[3] + j, d);
+    }
+
+    for (; j < numSamples; ++j)
+        for (int k = 0; k < 4; ++k)
+            channels[k][j] = in[4 * j + k];
+}

@@ -17,11 +17,6 @@ Lanes gather (const SourceLane* lanes, Read&& read) noexcept
     return _mm_setr_ps (read (lanes[0]), read (lanes[1]), read (lanes[2]), read (lanes[3]));
 }
 
-Lanes gatherAt (const float* const* values, int j) noexcept
-{
-    return _mm_setr_ps (values[0][j], values[1][j], values[2][j], values[3][j]);
-}
-
 /** nextNoise in each lane of four 32-bit xorshift states. */
 Lanes nextNoise (__m128i& state) noexcept
 {
@@ -110,9 +105,19 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
 
     __m128i random = _mm_load_si128 (reinterpret_cast<const __m128i*> (randomStates));
 
+    // The lanes' samples and their tape stage's values interleaved, four to a register.
+    constexpr int maxInterleaved = SourceModel::maxChunk * numLanes;
+    alignas (16) float xs[maxInterleaved], dips[maxInterleaved], hissAdds[maxInterleaved], fadeValues[maxInterleaved];
+    interleaveLanes (samples.data(), xs, numSamples);
+    interleaveLanes (fades.data(), fadeValues, numSamples);
+    if (aged)
+        interleaveLanes (ageDips.data(), dips, numSamples);
+    if (hissing)
+        interleaveLanes (hissShares.data(), hissAdds, numSamples);
+
     for (int j = 0; j < numSamples; ++j)
     {
-        Lanes x = gatherAt (samples.data(), j);
+        Lanes x = _mm_load_ps (xs + 4 * j);
 
         if (shape)
         {
@@ -152,11 +157,7 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
 
             const Lanes white = nextNoise (random) / 0.87f;
 
-            // Paul Kellet's economy pink-noise filter.
-            pink[0] = 0.99765f * pink[0] + 0.099046f * white;
-            pink[1] = 0.963f * pink[1] + 0.2965164f * white;
-            pink[2] = 0.57f * pink[2] + 1.0526913f * white;
-            const Lanes pinkSample = 0.29f * (pink[0] + pink[1] + pink[2] + 0.1848f * white);
+            const Lanes pinkSample = pinkNoiseStep (pink, white);
 
             sum = sum + noiseGain * noiseBand.process (pinkSample);
         }
@@ -167,20 +168,16 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
         if (aged)
         {
             ageState = ageState + (out - ageState) * ageCoef;
-            out = softClip (ageDrive * ageState) * ageNormaliser * gatherAt (ageDips.data(), j);
+            out = softClip (ageDrive * ageState) * ageNormaliser * _mm_load_ps (dips + 4 * j);
         }
 
         if (hissing)
-            out = out + gatherAt (hissShares.data(), j);
+            out = out + _mm_load_ps (hissAdds + 4 * j);
 
-        out = out * gatherAt (fades.data(), j);
-
-        alignas (16) float values[numLanes];
-        out.store (values);
-
-        for (size_t k = 0; k < numLanes; ++k)
-            samples[k][j] = values[k];
+        _mm_store_ps (xs + 4 * j, (out * _mm_load_ps (fadeValues + 4 * j)).v);
     }
+
+    deinterleaveLanes (xs, samples.data(), numSamples);
 
     _mm_store_si128 (reinterpret_cast<__m128i*> (randomStates), random);
 

@@ -470,11 +470,7 @@ void SourceModel::filterWithFormants (const double* frequencies, float* samples,
 
             const float white = nextNoise (random) / 0.87f;
 
-            // Paul Kellet's economy pink-noise filter.
-            pink[0] = 0.99765f * pink[0] + 0.099046f * white;
-            pink[1] = 0.963f * pink[1] + 0.2965164f * white;
-            pink[2] = 0.57f * pink[2] + 1.0526913f * white;
-            pinkSample = 0.29f * (pink[0] + pink[1] + pink[2] + 0.1848f * white);
+            pinkSample = pinkNoiseStep (pink, white);
         }
 
         if constexpr (formantCount > 0 || noiseInLanes)

@@ -33,6 +33,17 @@ inline float polyBlep (double t, double dt) noexcept
     return 0.0f;
 }
 
+/** The breath noise's pink filter (Paul Kellet's economy filter) one sample on from white
+    noise, for a float or for several side by side in vector lanes. */
+template <typename Sample>
+Sample pinkNoiseStep (std::array<Sample, 3>& pink, Sample white) noexcept
+{
+    pink[0] = 0.99765f * pink[0] + 0.099046f * white;
+    pink[1] = 0.963f * pink[1] + 0.2965164f * white;
+    pink[2] = 0.57f * pink[2] + 1.0526913f * white;
+    return 0.29f * (pink[0] + pink[1] + pink[2] + 0.1848f * white);
+}
+
 /** One sine partial of a source. */
 struct Partial
 {

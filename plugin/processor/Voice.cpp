@@ -446,7 +446,13 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
             {
                 const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
                                      + b.keyOctaves + lfoValues[j] * global.lfoFilter;
-                deck.filter.setParameters (settings.filterType, settings.cutoff * std::exp2 (octaves),
+                if (! (octaves == deck.cutoffOctaves))
+                {
+                    deck.cutoffOctaves = octaves;
+                    deck.cutoffFactor = std::exp2 (octaves);
+                }
+
+                deck.filter.setParameters (settings.filterType, settings.cutoff * deck.cutoffFactor,
                                            settings.resonance);
                 deckChunk.coefficients[++updates] = deck.filter.getCoefficients();
             }

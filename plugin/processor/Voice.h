@@ -6,6 +6,7 @@
 
 #include "DeckVoice.h"
 #include "FastMath.h"
+#include "FilterRun.h"
 #include "SourceLanes.h"
 #include "VoiceSettings.h"
 
@@ -89,6 +90,7 @@ struct Voice
 
 private:
     static constexpr int chunkSize = SourceModel::maxChunk;
+    static_assert (chunkSize <= maxFilterRunLength);
 
     /** What one render call works out once for a deck. */
     struct DeckBlock
