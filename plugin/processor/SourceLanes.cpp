@@ -41,6 +41,7 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
     const bool noisy = recipe.noiseLevel > 0.0f;
     const bool aged = lanes[0].ageDips != nullptr;
     const bool hissing = lanes[0].hissShare != nullptr;
+    const bool fading = lanes[0].fades != nullptr;
 
     std::array<SourceModel*, numLanes> sources;
     std::array<const float*, numLanes> ageDips, hissShares, fades;
@@ -109,7 +110,8 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
     constexpr int maxInterleaved = SourceModel::maxChunk * numLanes;
     alignas (16) float xs[maxInterleaved], dips[maxInterleaved], hissAdds[maxInterleaved], fadeValues[maxInterleaved];
     interleaveLanes (samples.data(), xs, numSamples);
-    interleaveLanes (fades.data(), fadeValues, numSamples);
+    if (fading)
+        interleaveLanes (fades.data(), fadeValues, numSamples);
     if (aged)
         interleaveLanes (ageDips.data(), dips, numSamples);
     if (hissing)
@@ -174,7 +176,10 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
         if (hissing)
             out = out + _mm_load_ps (hissAdds + 4 * j);
 
-        _mm_store_ps (xs + 4 * j, (out * _mm_load_ps (fadeValues + 4 * j)).v);
+        if (fading)
+            out = out * _mm_load_ps (fadeValues + 4 * j);
+
+        _mm_store_ps (xs + 4 * j, out.v);
     }
 
     deinterleaveLanes (xs, samples.data(), numSamples);

@@ -15,11 +15,11 @@ struct SourceLane
     const float* ageDips;       // the dropout dips, or null with the age stage off
     float ageCoef, ageDrive, ageNormaliser;
     const float* hissShare;     // the hiss to add, or null with the hiss off
-    const float* fades;
+    const float* fades;         // the tape's fade, or null for an endless tape
 };
 
 /** Finishes four tape sources of one kind (one-pole, low-pass, formants, breath noise) and
     runs their tape stages, side by side in vector lanes: each lane gives exactly what
     SourceModel::filterChunk and the scalar tape stage give. All four run through numSamples
-    samples, and all four have the age stage on or all off, the hiss likewise. */
+    samples, and all four have the age stage on or all off, the hiss and the fade likewise. */
 void finishSourcesInLanes (const SourceLane* lanes, int numSamples) noexcept;

@@ -296,8 +296,21 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     std::array<int, 3> lengths { 0, 0, 0 };
     std::array<bool, 3> hissDraws;
 
+    // An envelope holding its sustain stays there through the chunk.
+    std::array<bool, 3> steady;
+
     for (size_t d = 0; d < decks.size(); ++d)
+    {
         hissDraws[d] = c.block[d].tape && c.hissOn;
+        steady[d] = envelopes[d].stage == Envelope::sustainStage;
+
+        if (steady[d])
+        {
+            envelopes[d].level = envelopes[d].sustain;
+            std::fill (ampLevels[d], ampLevels[d] + chunkLength, envelopes[d].level);
+            lengths[d] = chunkLength;
+        }
+    }
 
     for (int j = 0; j < chunkLength; ++j)
     {
@@ -355,6 +368,9 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
 
             if (hissDraws[d])
                 hiss[d][j] = nextNoise (random);
+
+            if (steady[d])
+                continue;
 
             envelope.process();
             ampLevels[d][j] = envelope.level;
@@ -427,6 +443,10 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
         int updates = 0;
 
         const bool hissing = b.tape && c.hissOn;
+        const bool filterSteady = deck.filterEnvelope.stage == Envelope::sustainStage;
+        if (filterSteady)
+            deck.filterEnvelope.level = deck.filterEnvelope.sustain;
+
         float hissState = deck.hissState;
         const float hissGain = global.tapeHiss;
 
@@ -440,7 +460,8 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
                 deckChunk.hissShare[j] = (h - hissState) * hissGain * 0.045f;
             }
 
-            deck.filterEnvelope.process();
+            if (! filterSteady)
+                deck.filterEnvelope.process();
 
             if (j == deckChunk.firstUpdate + 8 * updates)
             {
@@ -482,7 +503,7 @@ SourceLane Voice::sourceLane (size_t d) noexcept
              call.ageDrive,
              call.ageNormaliser,
              call.hissOn ? deckChunk.hissShare : nullptr,
-             shared.fades };
+             call.lengthLimited ? shared.fades : nullptr };
 }
 
 void Voice::finishSource (size_t d) noexcept
@@ -519,8 +540,9 @@ void Voice::finishSource (size_t d) noexcept
         for (int j = 0; j < length; ++j)
             x[j] += lane.hissShare[j];
 
-    for (int j = 0; j < length; ++j)
-        x[j] *= lane.fades[j];
+    if (lane.fades != nullptr)
+        for (int j = 0; j < length; ++j)
+            x[j] *= lane.fades[j];
 }
 
 void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept
