@@ -16,6 +16,16 @@ struct Envelope
     /** Recomputes the three coefficients from attack, decay, release and sampleRate. */
     void updateCoefficients() noexcept;
 
+    /** True when a step would leave level and stage as they are, so that every further step
+        would too: a sustain being held, or a decay whose steps have become smaller than the
+        rounding of its level. */
+    bool holdsItsLevel() const noexcept
+    {
+        auto next = *this;
+        next.process();
+        return next.stage == stage && next.level == level;
+    }
+
     /** Advances level and stage by one sample. */
     void process() noexcept
     {

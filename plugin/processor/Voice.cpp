@@ -296,17 +296,16 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     std::array<int, 3> lengths { 0, 0, 0 };
     std::array<bool, 3> hissDraws;
 
-    // An envelope holding its sustain stays there through the chunk.
+    // An envelope that holds its level holds it through the chunk.
     std::array<bool, 3> steady;
 
     for (size_t d = 0; d < decks.size(); ++d)
     {
         hissDraws[d] = c.block[d].tape && c.hissOn;
-        steady[d] = envelopes[d].stage == Envelope::sustainStage;
+        steady[d] = envelopes[d].stage != Envelope::idle && envelopes[d].holdsItsLevel();
 
         if (steady[d])
         {
-            envelopes[d].level = envelopes[d].sustain;
             std::fill (ampLevels[d], ampLevels[d] + chunkLength, envelopes[d].level);
             lengths[d] = chunkLength;
         }
@@ -443,9 +442,7 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
         int updates = 0;
 
         const bool hissing = b.tape && c.hissOn;
-        const bool filterSteady = deck.filterEnvelope.stage == Envelope::sustainStage;
-        if (filterSteady)
-            deck.filterEnvelope.level = deck.filterEnvelope.sustain;
+        const bool filterSteady = deck.filterEnvelope.holdsItsLevel();
 
         float hissState = deck.hissState;
         const float hissGain = global.tapeHiss;

@@ -176,3 +176,46 @@ TEST (Envelope, ReleaseFromBelowTheThresholdEndsAtOnce)
     EXPECT_EQ (e.stage, Envelope::idle);
     EXPECT_EQ (e.level, 0.0f);
 }
+
+TEST (Envelope, HoldsItsLevelOnlyWhereEveryFurtherStepWouldKeepIt)
+{
+    // The renderer skips the steps of an envelope that holds its level, so a hold must mean
+    // that steps keep level and stage for good. At 48 kHz a decay can end with steps smaller
+    // than the level's rounding, a little above the sustain level (0.4 s toward 0.85 stops
+    // about 1.4e-4 above it): it holds there while its stage stays the decay.
+    struct Case { float attack, decay, sustain; };
+    const Case cases[] = { { 0.01f, 0.4f, 0.85f }, { 0.12f, 0.4f, 0.5f }, { 0.01f, 3.0f, 0.3f }, { 0.01f, 0.05f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        auto e = makeEnvelope (48000.0, c.attack, c.decay, c.sustain, 0.5f);
+        EXPECT_FALSE (e.holdsItsLevel());
+
+        int held = 0;
+        for (int n = 0; n < 48000 * 40 && ! e.holdsItsLevel(); ++n)
+        {
+            EXPECT_FALSE (e.stage == Envelope::sustainStage && e.level == e.sustain);
+            e.process();
+            ++held;
+        }
+
+        ASSERT_TRUE (e.holdsItsLevel()) << "decay " << c.decay << ", sustain " << c.sustain;
+        EXPECT_GE (e.level, c.sustain);
+        EXPECT_LT (e.level - c.sustain, 1.0e-3f);
+
+        const auto heldLevel = e.level;
+        const auto heldStage = e.stage;
+        for (int n = 0; n < 100000; ++n)
+        {
+            e.process();
+            ASSERT_EQ (e.level, heldLevel);
+            ASSERT_EQ (e.stage, heldStage);
+        }
+
+        e.stage = Envelope::releaseStage;
+        EXPECT_FALSE (e.holdsItsLevel());
+    }
+
+    Envelope idle;
+    EXPECT_TRUE (idle.holdsItsLevel());
+}
