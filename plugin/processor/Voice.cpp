@@ -272,13 +272,13 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     const uint32_t chunkCounter = (uint32_t) sampleCounter;
 
     // First the per-sample values every deck shares (pitch, tape modulation, fade, tremolo),
-    // the amplitude envelopes and the hiss draws, the last in the order the samples and decks
-    // take them from the voice's random state.
+    // the amplitude envelopes and the decks' hiss, drawn in the order the samples and decks
+    // take it from the voice's random state.
     double f0s[chunkSize], tapeCents[chunkSize], tapeRatios[chunkSize];
     float lfoValues[chunkSize], tremolos[chunkSize], dropouts[chunkSize];
     float* fades = shared.fades;
     float* ageDips = shared.ageDips;
-    float ampLevels[3][chunkSize], hiss[3][chunkSize];
+    float ampLevels[3][chunkSize];
 
     if (chunkLfo != nullptr)
         std::copy (chunkLfo, chunkLfo + chunkLength, lfoValues);
@@ -295,6 +295,9 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     std::array<Envelope, 3> envelopes { decks[0].ampEnvelope, decks[1].ampEnvelope, decks[2].ampEnvelope };
     std::array<int, 3> lengths { 0, 0, 0 };
     std::array<bool, 3> hissDraws;
+
+    std::array<float, 3> hissStates { decks[0].hissState, decks[1].hissState, decks[2].hissState };
+    const float hissGain = global.tapeHiss;
 
     // An envelope that holds its level holds it through the chunk.
     std::array<bool, 3> steady;
@@ -366,7 +369,12 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
                 continue;
 
             if (hissDraws[d])
-                hiss[d][j] = nextNoise (random);
+            {
+                // White noise less its low-passed part.
+                const float h = nextNoise (random);
+                hissStates[d] += (h - hissStates[d]) * 0.3f;
+                chunk[d].hissShare[j] = (h - hissStates[d]) * hissGain * 0.045f;
+            }
 
             if (steady[d])
                 continue;
@@ -383,6 +391,7 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     for (size_t d = 0; d < decks.size(); ++d)
     {
         decks[d].ampEnvelope = envelopes[d];
+        decks[d].hissState = hissStates[d];
         chunk[d].length = lengths[d];
     }
 
@@ -414,8 +423,8 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
     exp2SmallChunk (tapeOctaves, tapeRatios, chunkLength);
 
     // An idle deck stays idle for the rest of the call, so each deck runs over a prefix: its
-    // oscillators, and beside them its hiss, its filter envelope and the cutoff updates, which
-    // do not depend on what the filter puts out. A tape source's filters and tape stage follow
+    // oscillators, and beside them its filter envelope and the cutoff updates, which do not
+    // depend on what the filter puts out. A tape source's filters and tape stage follow
     // in finishSources, side by side with the same source in other voices.
     for (size_t d = 0; d < decks.size(); ++d)
     {
@@ -441,42 +450,36 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
         deckChunk.coefficients[0] = deck.filter.getCoefficients();
         int updates = 0;
 
-        const bool hissing = b.tape && c.hissOn;
-        const bool filterSteady = deck.filterEnvelope.holdsItsLevel();
-
-        float hissState = deck.hissState;
-        const float hissGain = global.tapeHiss;
-
-        for (int j = 0; j < length; ++j)
+        // The cutoff at sample j from the filter envelope's level then.
+        const auto updateCutoff = [&] (int j)
         {
-            if (hissing)
+            const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
+                                 + b.keyOctaves + lfoValues[j] * global.lfoFilter;
+            if (! (octaves == deck.cutoffOctaves))
             {
-                // White noise less its low-passed part.
-                const float h = hiss[d][j];
-                hissState += (h - hissState) * 0.3f;
-                deckChunk.hissShare[j] = (h - hissState) * hissGain * 0.045f;
+                deck.cutoffOctaves = octaves;
+                deck.cutoffFactor = std::exp2 (octaves);
             }
 
-            if (! filterSteady)
+            deck.filter.setParameters (settings.filterType, settings.cutoff * deck.cutoffFactor, settings.resonance);
+            deckChunk.coefficients[++updates] = deck.filter.getCoefficients();
+        };
+
+        if (deck.filterEnvelope.holdsItsLevel())
+        {
+            for (int j = deckChunk.firstUpdate; j < length; j += 8)
+                updateCutoff (j);
+        }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+            {
                 deck.filterEnvelope.process();
 
-            if (j == deckChunk.firstUpdate + 8 * updates)
-            {
-                const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
-                                     + b.keyOctaves + lfoValues[j] * global.lfoFilter;
-                if (! (octaves == deck.cutoffOctaves))
-                {
-                    deck.cutoffOctaves = octaves;
-                    deck.cutoffFactor = std::exp2 (octaves);
-                }
-
-                deck.filter.setParameters (settings.filterType, settings.cutoff * deck.cutoffFactor,
-                                           settings.resonance);
-                deckChunk.coefficients[++updates] = deck.filter.getCoefficients();
+                if (j == deckChunk.firstUpdate + 8 * updates)
+                    updateCutoff (j);
             }
         }
-
-        deck.hissState = hissState;
 
         for (int j = 0; j < length; ++j)
             deckChunk.gain[j] = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j];
