@@ -39,6 +39,7 @@ inline Lanes softClip (Lanes x) noexcept
 /** Two doubles side by side, with the same promise as Lanes. */
 struct DoubleLanes
 {
+    DoubleLanes() noexcept = default;
     DoubleLanes (__m128d values) noexcept : v (values) {}
     DoubleLanes (double value) noexcept : v (_mm_set1_pd (value)) {}
 

@@ -216,74 +216,93 @@ float SourceModel::nextSaw (int index, double increment) noexcept
 
 namespace
 {
-/** Two saws side by side: the phases and their steps in the lanes of one register, with the
-    same operations as a single saw's in each lane. The polyBLEP corrections and the phase
+/** The saw bank: pairs of saws side by side, the phases and their steps in the lanes of one
+    register with the same operations as a single saw's in each lane, and an odd saw on its
+    own, all in one pass so that their chains overlap. The polyBLEP corrections and the phase
     wraps, needed only near a wrap, go lane by lane. */
-void addSawPair (double* phases, const double* ratios, const double* dt, float* s, int numSamples) noexcept
+template <size_t numSaws>
+void addSawBank (double* phases, const double* ratios, const double* dt, float* s, int numSamples) noexcept
 {
-    auto phase = DoubleLanes::load (phases);
-    const auto ratio = DoubleLanes::load (ratios);
+    constexpr size_t numPairs = numSaws / 2;
+    constexpr bool odd = numSaws % 2 != 0;
+
+    std::array<DoubleLanes, numPairs> phase, ratio;
+    for (size_t p = 0; p < numPairs; ++p)
+    {
+        phase[p] = DoubleLanes::load (phases + 2 * p);
+        ratio[p] = DoubleLanes::load (ratios + 2 * p);
+    }
+
+    double lonePhase = odd ? phases[numSaws - 1] : 0.0;
+    const double loneRatio = odd ? ratios[numSaws - 1] : 0.0;
 
     for (int j = 0; j < numSamples; ++j)
     {
-        const auto increment = DoubleLanes (dt[j]) * ratio;
-        alignas (16) float value[4];
-        _mm_store_ps (value, _mm_cvtpd_ps ((DoubleLanes (2.0) * phase - 1.0).v));
+        float sum = s[j];
 
-        const auto nearWrap = _mm_or_pd (_mm_cmplt_pd (phase.v, increment.v),
-                                         _mm_cmpgt_pd (phase.v, (DoubleLanes (1.0) - increment).v));
-
-        if (_mm_movemask_pd (nearWrap) != 0)
+        for (size_t p = 0; p < numPairs; ++p)
         {
-            alignas (16) double p[2], dp[2];
-            phase.store (p);
-            increment.store (dp);
-            value[0] -= polyBlep (p[0], dp[0]);
-            value[1] -= polyBlep (p[1], dp[1]);
+            const auto increment = DoubleLanes (dt[j]) * ratio[p];
+            alignas (16) float value[4];
+            _mm_store_ps (value, _mm_cvtpd_ps ((DoubleLanes (2.0) * phase[p] - 1.0).v));
+
+            const auto nearWrap = _mm_or_pd (_mm_cmplt_pd (phase[p].v, increment.v),
+                                             _mm_cmpgt_pd (phase[p].v, (DoubleLanes (1.0) - increment).v));
+
+            if (_mm_movemask_pd (nearWrap) != 0)
+            {
+                alignas (16) double at[2], step[2];
+                phase[p].store (at);
+                increment.store (step);
+                value[0] -= polyBlep (at[0], step[0]);
+                value[1] -= polyBlep (at[1], step[1]);
+            }
+
+            sum = (sum + value[0]) + value[1];
+
+            phase[p] = phase[p] + increment;
+
+            if (_mm_movemask_pd (_mm_cmpge_pd (phase[p].v, _mm_set1_pd (1.0))) != 0)
+            {
+                alignas (16) double at[2];
+                phase[p].store (at);
+
+                for (auto& lanePhase : at)
+                    if (lanePhase >= 1.0)
+                        lanePhase = wrapPhase (lanePhase);
+
+                phase[p] = DoubleLanes::load (at);
+            }
         }
 
-        s[j] = (s[j] + value[0]) + value[1];
-
-        phase = phase + increment;
-
-        if (_mm_movemask_pd (_mm_cmpge_pd (phase.v, _mm_set1_pd (1.0))) != 0)
+        if (odd)
         {
-            alignas (16) double p[2];
-            phase.store (p);
-
-            for (auto& lanePhase : p)
-                if (lanePhase >= 1.0)
-                    lanePhase = wrapPhase (lanePhase);
-
-            phase = DoubleLanes::load (p);
+            const double increment = dt[j] * loneRatio;
+            sum += (float) (2.0 * lonePhase - 1.0) - polyBlep (lonePhase, increment);
+            advancePhase (lonePhase, increment);
         }
+
+        s[j] = sum;
     }
 
-    phase.store (phases);
+    for (size_t p = 0; p < numPairs; ++p)
+        phase[p].store (phases + 2 * p);
+
+    if (odd)
+        phases[numSaws - 1] = lonePhase;
 }
 } // namespace
 
 void SourceModel::addSaws (const double* increments, float* s, int numSamples) noexcept
 {
-    // Two saws at a time in vector lanes and an odd one on its own.
-    int saw = 0;
-
-    for (; saw + 2 <= numSaws; saw += 2)
-        addSawPair (sawPhases.data() + saw, sawRatios.data() + saw, increments, s, numSamples);
-
-    if (saw < numSaws)
+    switch (numSaws)
     {
-        double phase = sawPhases[(size_t) saw];
-        const double ratio = sawRatios[(size_t) saw];
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const double increment = increments[j] * ratio;
-            s[j] += (float) (2.0 * phase - 1.0) - polyBlep (phase, increment);
-            advancePhase (phase, increment);
-        }
-
-        sawPhases[(size_t) saw] = phase;
+        case 1:  addSawBank<1> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 2:  addSawBank<2> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 3:  addSawBank<3> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 4:  addSawBank<4> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 5:  addSawBank<5> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        default: break;
     }
 }
 
