@@ -30,7 +30,7 @@ Lanes nextNoise (__m128i& state) noexcept
 }
 
 template <size_t formantCount>
-void finish (const SourceLane* lanes, int numSamples) noexcept
+void finishInLanes (const SourceLane* lanes, int numSamples) noexcept
 {
     // The recipe is the same in every lane; the states and note-dependent values are not.
     const SourceModel& recipe = *lanes[0].source;
@@ -216,16 +216,48 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
     for (size_t k = 0; k < numLanes; ++k)
         *lanes[k].ageState = values[k];
 }
-} // namespace
-
-void finishSourcesInLanes (const SourceLane* lanes, int numSamples) noexcept
+/** Four lanes, dispatched on the number of formants. */
+void finish (const SourceLane* lanes, int numSamples) noexcept
 {
     switch (lanes[0].source->numFormants)
     {
-        case 0:  finish<0> (lanes, numSamples); break;
-        case 1:  finish<1> (lanes, numSamples); break;
-        case 2:  finish<2> (lanes, numSamples); break;
-        case 3:  finish<3> (lanes, numSamples); break;
-        default: finish<4> (lanes, numSamples); break;
+        case 0:  finishInLanes<0> (lanes, numSamples); break;
+        case 1:  finishInLanes<1> (lanes, numSamples); break;
+        case 2:  finishInLanes<2> (lanes, numSamples); break;
+        case 3:  finishInLanes<3> (lanes, numSamples); break;
+        default: finishInLanes<4> (lanes, numSamples); break;
     }
+}
+} // namespace
+
+void finishTapeSources (const SourceLane* lanes, int count, int numSamples) noexcept
+{
+    if (count >= numLanes)
+    {
+        finish (lanes, numSamples);
+        return;
+    }
+
+    std::array<SourceLane, numLanes> all;
+    std::array<SourceModel, numLanes - 1> spares;
+    float spareSamples[numLanes - 1][SourceModel::maxChunk];
+    float spareAgeStates[numLanes - 1];
+
+    for (int k = 0; k < numLanes; ++k)
+    {
+        all[(size_t) k] = lanes[std::min (k, count - 1)];
+
+        if (k >= count)
+        {
+            const auto spare = (size_t) (k - count);
+            spares[spare] = *lanes[0].source;
+            std::copy (lanes[0].samples, lanes[0].samples + numSamples, spareSamples[spare]);
+            spareAgeStates[spare] = *lanes[0].ageState;
+            all[(size_t) k].source = &spares[spare];
+            all[(size_t) k].samples = spareSamples[spare];
+            all[(size_t) k].ageState = &spareAgeStates[spare];
+        }
+    }
+
+    finish (all.data(), numSamples);
 }

@@ -18,8 +18,10 @@ struct SourceLane
     const float* fades;         // the tape's fade, or null for an endless tape
 };
 
-/** Finishes four tape sources of one kind (one-pole, low-pass, formants, breath noise) and
-    runs their tape stages, side by side in vector lanes: each lane gives exactly what
-    SourceModel::filterChunk and the scalar tape stage give. All four run through numSamples
-    samples, and all four have the age stage on or all off, the hiss and the fade likewise. */
-void finishSourcesInLanes (const SourceLane* lanes, int numSamples) noexcept;
+/** Finishes one to four tape sources of one kind (one-pole, low-pass, formants, breath noise)
+    and runs their tape stages, side by side in vector lanes, each lane with the operations a
+    single source would have: a source comes out the same in any lane and beside any others.
+    Lanes left over run copies of the first source, and their results are dropped. All of them
+    run through numSamples samples (at most SourceModel::maxChunk), and all have the age stage
+    on or all off, the hiss and the fade likewise. */
+void finishTapeSources (const SourceLane* lanes, int numLanes, int numSamples) noexcept;

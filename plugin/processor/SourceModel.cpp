@@ -6,8 +6,8 @@
 #include <juce_core/juce_core.h>
 
 #include "FastMath.h"
-#include "BiquadLanes.h"
 #include "Lanes.h"
+#include "SourceLanes.h"
 
 namespace
 {
@@ -393,14 +393,9 @@ bool SourceModel::renderOscillators (const double* frequencies, float level, flo
 
 void SourceModel::filterChunk (const double* frequencies, float* samples, float level, int numSamples) noexcept
 {
-    switch (numFormants)
-    {
-        case 0:  filterWithFormants<0> (frequencies, samples, level, numSamples); break;
-        case 1:  filterWithFormants<1> (frequencies, samples, level, numSamples); break;
-        case 2:  filterWithFormants<2> (frequencies, samples, level, numSamples); break;
-        case 3:  filterWithFormants<3> (frequencies, samples, level, numSamples); break;
-        default: filterWithFormants<4> (frequencies, samples, level, numSamples); break;
-    }
+    float noAge = 0.0f;
+    const SourceLane lane { this, frequencies, samples, level, &noAge, nullptr, 0.0f, 0.0f, 0.0f, nullptr, nullptr };
+    finishTapeSources (&lane, 1, numSamples);
 }
 
 float SourceModel::shapeSaws (float s, float& onePole) const noexcept
@@ -415,115 +410,4 @@ float SourceModel::shapeSaws (float s, float& onePole) const noexcept
     }
 
     return s;
-}
-
-
-template <size_t formantCount>
-void SourceModel::filterWithFormants (const double* frequencies, float* samples, float level, int numSamples) noexcept
-{
-    const bool shapeHere = numPartials == 0;
-    // The formant band-passes run side by side in vector lanes, and the noise band-pass in the
-    // lane after them when there is one free. The chains of the one-pole, the low-pass, the
-    // formants and the noise are independent from sample to sample, so one pass lets them
-    // overlap.
-    constexpr int noiseLane = (int) formantCount;
-    constexpr bool noiseInLanes = noiseLane < 4;
-
-    auto onePole = onePoleState;
-    auto lowpassFilter = lowpass;
-    auto bandpass = noiseBandpass;
-    auto random = noiseState;
-    auto pink = pinkState;
-    const float dry = dryLevel, noiseGain = 2.0f * noiseLevel, gain = outputGain;
-    const bool noisy = noiseLevel > 0.0f;
-
-    BiquadLanes bank;
-    alignas (16) float laneGains[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-
-    for (int i = 0; i < (int) formantCount; ++i)
-    {
-        bank.set (i, formantFilters[(size_t) i]);
-        bank.setStates (i, formantFilters[(size_t) i]);
-        laneGains[i] = formantGains[(size_t) i];
-    }
-
-    if constexpr (noiseInLanes)
-    {
-        if (noisy)
-        {
-            bank.set (noiseLane, bandpass);
-            bank.setStates (noiseLane, bandpass);
-            laneGains[noiseLane] = noiseGain;
-        }
-    }
-
-    const auto gains = Lanes::load (laneGains);
-    alignas (16) float noiseMaskBits[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    if constexpr (noiseInLanes)
-        noiseMaskBits[noiseLane] = -1.0f;
-    // The lane of the noise takes the pink noise, every other lane the low-passed sample.
-    const __m128 noiseMask = _mm_cmplt_ps (Lanes::load (noiseMaskBits).v, _mm_setzero_ps());
-
-    for (int j = 0; j < numSamples; ++j)
-    {
-        float x = shapeHere ? shapeSaws (samples[j], onePole) : samples[j];
-
-        if (useLowpass)
-            x = lowpassFilter.process (x);
-
-        float sum = x * dry;
-        float pinkSample = 0.0f;
-
-        if (noisy)
-        {
-            // The noise band follows the played pitch, retuned every 32 samples.
-            if (++noiseRetuneCounter >= 32)
-            {
-                noiseRetuneCounter = 0;
-                bandpass.setCoefficients (sampleRate, Biquad::bandPass,
-                                          std::min (0.4 * sampleRate, frequencies[j] * noiseBandRatio), 2.0);
-
-                if constexpr (noiseInLanes)
-                    bank.set (noiseLane, bandpass);
-            }
-
-            const float white = nextNoise (random) / 0.87f;
-
-            pinkSample = pinkNoiseStep (pink, white);
-        }
-
-        if constexpr (formantCount > 0 || noiseInLanes)
-        {
-            const Lanes input = _mm_or_ps (_mm_andnot_ps (noiseMask, _mm_set1_ps (x)),
-                                           _mm_and_ps (noiseMask, _mm_set1_ps (pinkSample)));
-            alignas (16) float shares[4];
-            (bank.process (input) * gains).store (shares);
-
-            for (size_t i = 0; i < formantCount; ++i)
-                sum += shares[i];
-
-            if constexpr (noiseInLanes)
-                if (noisy)
-                    sum += shares[noiseLane];
-        }
-
-        if constexpr (! noiseInLanes)
-            if (noisy)
-                sum += noiseGain * bandpass.process (pinkSample);
-
-        samples[j] = sum * gain * level;
-    }
-
-    for (int i = 0; i < (int) formantCount; ++i)
-        bank.getStates (i, formantFilters[(size_t) i]);
-
-    if constexpr (noiseInLanes)
-        if (noisy)
-            bank.getStates (noiseLane, bandpass);
-
-    onePoleState = onePole;
-    lowpass = lowpassFilter;
-    noiseBandpass = bandpass;
-    noiseState = random;
-    pinkState = pink;
 }

@@ -97,9 +97,6 @@ struct SourceModel
         through the oscillators of a tape source in samples, in place, and scales them by level. */
     void filterChunk (const double* frequencies, float* samples, float level, int numSamples) noexcept;
 
-    template <size_t formantCount>
-    void filterWithFormants (const double* frequencies, float* samples, float level, int numSamples) noexcept;
-
     /** Uses the first `count` detunings (cents) for the saw bank. */
     void setDetune (int count, const double* cents) noexcept;
 

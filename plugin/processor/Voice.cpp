@@ -9,7 +9,6 @@
 #include "FastMath.h"
 #include "FilterRun.h"
 #include "Lanes.h"
-#include "SoftClip.h"
 
 std::atomic<int32_t> voiceAgeCounter { 0 };
 
@@ -506,57 +505,12 @@ SourceLane Voice::sourceLane (size_t d) noexcept
              call.lengthLimited ? shared.fades : nullptr };
 }
 
-void Voice::finishSource (size_t d) noexcept
-{
-    const auto lane = sourceLane (d);
-    const int length = chunk[d].length;
-    float* x = lane.samples;
-
-    lane.source->filterChunk (lane.frequencies, x, lane.level, length);
-
-    // The tape stage: the age low-pass and saturation, the hiss, the fade.
-    if (lane.ageDips != nullptr)
-    {
-        float driven[chunkSize];
-        float state = *lane.ageState;
-
-        for (int j = 0; j < length; ++j)
-        {
-            state += (x[j] - state) * lane.ageCoef;
-            driven[j] = lane.ageDrive * state;
-        }
-
-        *lane.ageState = state;
-
-        int j = 0;
-        for (; j + 4 <= length; j += 4)
-            (softClip (Lanes::load (driven + j)) * lane.ageNormaliser * Lanes::load (lane.ageDips + j)).store (x + j);
-
-        for (; j < length; ++j)
-            x[j] = softClip (driven[j]) * lane.ageNormaliser * lane.ageDips[j];
-    }
-
-    if (lane.hissShare != nullptr)
-        for (int j = 0; j < length; ++j)
-            x[j] += lane.hissShare[j];
-
-    if (lane.fades != nullptr)
-        for (int j = 0; j < length; ++j)
-            x[j] *= lane.fades[j];
-}
-
 void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept
 {
-    // Decks sounding through the whole chunk with the same tape source go four at a time;
-    // the rest go on their own.
-    struct Pending
-    {
-        Voice* voice;
-        size_t deck;
-    };
-
+    // Decks sounding through the whole chunk with the same tape source go four at a time, and
+    // those left over together; a deck that stops within the chunk goes on its own.
     constexpr int numLanes = 4;
-    std::array<std::array<Pending, numLanes>, lastTapeSource + 1> waiting;
+    std::array<std::array<SourceLane, numLanes>, lastTapeSource + 1> waiting;
     std::array<int, lastTapeSource + 1> numWaiting {};
 
     for (int v = 0; v < numVoices; ++v)
@@ -566,33 +520,31 @@ void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) 
         for (size_t d = 0; d < voice.decks.size(); ++d)
         {
             const auto& deckChunk = voice.chunk[d];
-            if (! deckChunk.sourcePending)
+            if (! deckChunk.sourcePending || deckChunk.length == 0)
                 continue;
+
+            const auto lane = voice.sourceLane (d);
 
             if (deckChunk.length < chunkLength)
             {
-                voice.finishSource (d);
+                finishTapeSources (&lane, 1, deckChunk.length);
                 continue;
             }
 
             const auto type = (size_t) voice.decks[d].source.type;
-            waiting[type][(size_t) numWaiting[type]++] = { &voice, d };
+            waiting[type][(size_t) numWaiting[type]++] = lane;
 
             if (numWaiting[type] == numLanes)
             {
-                SourceLane lanes[numLanes];
-                for (size_t k = 0; k < (size_t) numLanes; ++k)
-                    lanes[k] = waiting[type][k].voice->sourceLane (waiting[type][k].deck);
-
-                finishSourcesInLanes (lanes, chunkLength);
+                finishTapeSources (waiting[type].data(), numLanes, chunkLength);
                 numWaiting[type] = 0;
             }
         }
     }
 
     for (size_t type = 0; type < waiting.size(); ++type)
-        for (size_t k = 0; k < (size_t) numWaiting[type]; ++k)
-            waiting[type][k].voice->finishSource (waiting[type][k].deck);
+        if (numWaiting[type] > 0)
+            finishTapeSources (waiting[type].data(), numWaiting[type], chunkLength);
 }
 
 void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept

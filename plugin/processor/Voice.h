@@ -148,7 +148,6 @@ private:
                       float bendSemitones, float modWheel, float modWheelVibrato) noexcept;
     void prepareChunk (int chunkStart, int chunkLength) noexcept;
     static void finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept;
-    void finishSource (size_t deck) noexcept;
     SourceLane sourceLane (size_t deck) noexcept;
     static void filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept;
     void mixChunk (float* left, float* right, int chunkLength) const noexcept;
