@@ -1,21 +1,15 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 
 #include "SoftClip.h"
 
 // The deck filter's per-sample steps, written once for any sample type: a float for one
 // filter, or a type that holds several filters side by side (one per vector lane). The
-// sample type needs +, -, * and / that act as the float operations, and the overloads
-// clampSample (x, low, high) and softClip (x). The coefficients are read as members of `c`
+// sample type needs +, -, * and / that act as the float operations, and an overload of
+// clampSample (x, low, high) (SoftClip.h, Lanes.h). The coefficients are read as members of `c`
 // (g, k, drive, compensation, oneMinusG, g2, g3, ladderNorm, svfF, svfR, svfH), each
 // convertible to the sample type.
-
-inline float clampSample (float x, float low, float high) noexcept
-{
-    return std::clamp (x, low, high);
-}
 
 /** One sample of the four-pole ladder: trapezoidal one-pole stages with the feedback loop
     solved in closed form, a saturating input and, for "Juno 24", saturation between stages. */

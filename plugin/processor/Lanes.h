@@ -1,6 +1,14 @@
 #pragma once
 
+#include <cstdint>
+
 #include <emmintrin.h>
+
+#include "SoftClip.h"
+
+// The only home of the vector intrinsics: value types whose operators are the scalar
+// operations lane by lane, so that a per-sample step written as a template runs on a float
+// (or a uint32_t) for one voice and on these for four side by side.
 
 /** Four floats side by side in an SSE register. Each operator is the single IEEE operation of
     its scalar counterpart in every lane, so an expression written as for a float gives the
@@ -11,8 +19,28 @@ struct Lanes
     Lanes (__m128 values) noexcept : v (values) {}
     Lanes (float value) noexcept : v (_mm_set1_ps (value)) {}
 
+    /** Lane k holds value k. */
+    static Lanes of (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+
     static Lanes load (const float* values) noexcept { return _mm_loadu_ps (values); }
     void store (float* values) const noexcept { _mm_storeu_ps (values, v); }
+
+    /** The value in one lane. */
+    float operator[] (int lane) const noexcept
+    {
+        alignas (16) float values[4];
+        _mm_store_ps (values, v);
+        return values[lane];
+    }
+
+    /** A copy with one lane replaced. */
+    Lanes with (int lane, float value) const noexcept
+    {
+        alignas (16) float values[4];
+        _mm_store_ps (values, v);
+        values[lane] = value;
+        return _mm_load_ps (values);
+    }
 
     __m128 v;
 };
@@ -28,13 +56,34 @@ inline Lanes clampSample (Lanes x, float low, float high) noexcept
     return _mm_min_ps (_mm_set1_ps (high), _mm_max_ps (_mm_set1_ps (low), x.v));
 }
 
-/** softClip lane by lane. */
-inline Lanes softClip (Lanes x) noexcept
+/** Four 32-bit unsigned integers side by side: the states of four xorshift generators. */
+struct BitLanes
 {
-    const Lanes c = clampSample (x, -3.0f, 3.0f);
-    const Lanes y = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f);
-    return clampSample (y, -1.0f, 1.0f);
-}
+    BitLanes() noexcept = default;
+    BitLanes (__m128i values) noexcept : v (values) {}
+
+    static BitLanes of (uint32_t a, uint32_t b, uint32_t c, uint32_t d) noexcept
+    {
+        return _mm_setr_epi32 ((int) a, (int) b, (int) c, (int) d);
+    }
+
+    uint32_t operator[] (int lane) const noexcept
+    {
+        alignas (16) uint32_t values[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (values), v);
+        return values[lane];
+    }
+
+    __m128i v;
+};
+
+inline BitLanes operator^ (BitLanes a, BitLanes b) noexcept { return _mm_xor_si128 (a.v, b.v); }
+inline BitLanes operator<< (BitLanes a, int bits) noexcept { return _mm_slli_epi32 (a.v, bits); }
+inline BitLanes operator>> (BitLanes a, int bits) noexcept { return _mm_srli_epi32 (a.v, bits); }
+inline BitLanes& operator^= (BitLanes& a, BitLanes b) noexcept { return a = a ^ b; }
+
+/** Each lane's integer as a float; exact below 2^24, the only use. */
+inline Lanes toSample (BitLanes bits) noexcept { return _mm_cvtepi32_ps (bits.v); }
 
 /** Two doubles side by side, with the same promise as Lanes. */
 struct DoubleLanes

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
-/** The shared saturator: odd, slope 1 at 0, reaching exactly +-1 at +-3 and flat beyond. */
-inline float softClip (float x) noexcept
+/** std::clamp for one sample; Lanes.h gives the same for four side by side. */
+inline float clampSample (float x, float low, float high) noexcept
 {
-    const float c = std::clamp (x, -3.0f, 3.0f);
-    const float y = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f);
-    return std::clamp (y, -1.0f, 1.0f);
+    return std::clamp (x, low, high);
+}
+
+/** The shared saturator: odd, slope 1 at 0, reaching exactly +-1 at +-3 and flat beyond.
+    For a float, or for several side by side in vector lanes (Lanes.h). */
+template <typename Sample>
+Sample softClip (Sample x) noexcept
+{
+    const Sample c = clampSample (x, -3.0f, 3.0f);
+    const Sample y = c * (c * c + 27.0f) / (9.0f * c * c + 27.0f);
+    return clampSample (y, -1.0f, 1.0f);
 }

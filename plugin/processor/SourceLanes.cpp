@@ -5,6 +5,7 @@
 
 #include "BiquadLanes.h"
 #include "Lanes.h"
+#include "TapeModel.h"
 
 namespace
 {
@@ -14,124 +15,96 @@ constexpr int numLanes = 4;
 template <typename Read>
 Lanes gather (const SourceLane* lanes, Read&& read) noexcept
 {
-    return _mm_setr_ps (read (lanes[0]), read (lanes[1]), read (lanes[2]), read (lanes[3]));
+    return Lanes::of (read (lanes[0]), read (lanes[1]), read (lanes[2]), read (lanes[3]));
 }
 
-/** nextNoise in each lane of four 32-bit xorshift states. */
-Lanes nextNoise (__m128i& state) noexcept
-{
-    state = _mm_xor_si128 (state, _mm_slli_epi32 (state, 13));
-    state = _mm_xor_si128 (state, _mm_srli_epi32 (state, 17));
-    state = _mm_xor_si128 (state, _mm_slli_epi32 (state, 5));
-
-    // Below 2^24 after the shift, so the signed conversion is exact.
-    const Lanes top = _mm_cvtepi32_ps (_mm_srli_epi32 (state, 8));
-    return Lanes (0.87f) * (top * (1.0f / 8388608.0f) - 1.0f);
-}
-
+/** Four tape sources of one recipe and their tape stages, one per lane: the recipe's
+    switches, the lanes' gains and coefficients, and their filter and noise states. */
 template <size_t formantCount>
-void finishInLanes (const SourceLane* lanes, int numSamples) noexcept
+struct TapeSourceLanes
 {
-    // The recipe is the same in every lane; the states and note-dependent values are not.
-    const SourceModel& recipe = *lanes[0].source;
-    const bool shape = recipe.numPartials == 0;
-    const bool normalise = recipe.numSaws > 0;
-    const bool onePoleOn = recipe.useOnePole;
-    const bool lowpassOn = recipe.useLowpass;
-    const bool noisy = recipe.noiseLevel > 0.0f;
-    const bool aged = lanes[0].ageDips != nullptr;
-    const bool hissing = lanes[0].hissShare != nullptr;
-    const bool fading = lanes[0].fades != nullptr;
-
-    std::array<SourceModel*, numLanes> sources;
-    std::array<const float*, numLanes> ageDips, hissShares, fades;
-    std::array<float*, numLanes> samples;
-
-    for (size_t k = 0; k < numLanes; ++k)
+    explicit TapeSourceLanes (const SourceLane* l) noexcept : lanes (l)
     {
-        sources[k] = lanes[k].source;
-        ageDips[k] = lanes[k].ageDips;
-        hissShares[k] = lanes[k].hissShare;
-        fades[k] = lanes[k].fades;
-        samples[k] = lanes[k].samples;
-    }
+        // The recipe is the same in every lane; the states and note-dependent values are not.
+        const SourceModel& recipe = *lanes[0].source;
+        shape = recipe.numPartials == 0;
+        normalise = recipe.numSaws > 0;
+        onePoleOn = recipe.useOnePole;
+        lowpassOn = recipe.useLowpass;
+        noisy = recipe.noiseLevel > 0.0f;
+        aged = lanes[0].ageDips != nullptr;
+        hissing = lanes[0].hissShare != nullptr;
+        fading = lanes[0].fades != nullptr;
 
-    const Lanes normaliser = gather (lanes, [] (const SourceLane& l) { return l.source->sawNormaliser; });
-    const Lanes onePoleCoef = gather (lanes, [] (const SourceLane& l) { return l.source->onePoleCoef; });
-    const Lanes dry = gather (lanes, [] (const SourceLane& l) { return l.source->dryLevel; });
-    const Lanes noiseGain = gather (lanes, [] (const SourceLane& l) { return 2.0f * l.source->noiseLevel; });
-    const Lanes gain = gather (lanes, [] (const SourceLane& l) { return l.source->outputGain; });
-    const Lanes level = gather (lanes, [] (const SourceLane& l) { return l.level; });
-    const Lanes ageCoef = gather (lanes, [] (const SourceLane& l) { return l.ageCoef; });
-    const Lanes ageDrive = gather (lanes, [] (const SourceLane& l) { return l.ageDrive; });
-    const Lanes ageNormaliser = gather (lanes, [] (const SourceLane& l) { return l.ageNormaliser; });
+        normaliser = gather (lanes, [] (const SourceLane& s) { return s.source->sawNormaliser; });
+        onePoleCoef = gather (lanes, [] (const SourceLane& s) { return s.source->onePoleCoef; });
+        dry = gather (lanes, [] (const SourceLane& s) { return s.source->dryLevel; });
+        noiseGain = gather (lanes, [] (const SourceLane& s) { return 2.0f * s.source->noiseLevel; });
+        gain = gather (lanes, [] (const SourceLane& s) { return s.source->outputGain; });
+        level = gather (lanes, [] (const SourceLane& s) { return s.level; });
+        ageCoef = gather (lanes, [] (const SourceLane& s) { return s.ageCoef; });
+        ageDrive = gather (lanes, [] (const SourceLane& s) { return s.ageDrive; });
+        ageNormaliser = gather (lanes, [] (const SourceLane& s) { return s.ageNormaliser; });
 
-    Lanes onePole = gather (lanes, [] (const SourceLane& l) { return l.source->onePoleState; });
-    Lanes ageState = gather (lanes, [] (const SourceLane& l) { return *l.ageState; });
+        onePole = gather (lanes, [] (const SourceLane& s) { return s.source->onePoleState; });
+        ageState = gather (lanes, [] (const SourceLane& s) { return *s.ageState; });
 
-    BiquadLanes lowpass, noiseBand;
-    std::array<BiquadLanes, formantCount> formants;
-    std::array<Lanes, formantCount> formantGains { {} };
+        for (int k = 0; k < numLanes; ++k)
+        {
+            const auto& source = *lanes[k].source;
+            lowpass.set (k, source.lowpass);
+            lowpass.setStates (k, source.lowpass);
+            noiseBand.set (k, source.noiseBandpass);
+            noiseBand.setStates (k, source.noiseBandpass);
 
-    for (int k = 0; k < numLanes; ++k)
-    {
-        const auto& source = *sources[(size_t) k];
-        lowpass.set (k, source.lowpass);
-        lowpass.setStates (k, source.lowpass);
-        noiseBand.set (k, source.noiseBandpass);
-        noiseBand.setStates (k, source.noiseBandpass);
+            for (size_t i = 0; i < formantCount; ++i)
+            {
+                formants[i].set (k, source.formantFilters[i]);
+                formants[i].setStates (k, source.formantFilters[i]);
+            }
+
+            retuneCounters[(size_t) k] = source.noiseRetuneCounter;
+        }
 
         for (size_t i = 0; i < formantCount; ++i)
+            formantGains[i] = gather (lanes, [i] (const SourceLane& s) { return s.source->formantGains[i]; });
+
+        for (size_t p = 0; p < pink.size(); ++p)
+            pink[p] = gather (lanes, [p] (const SourceLane& s) { return s.source->pinkState[p]; });
+
+        random = BitLanes::of (lanes[0].source->noiseState, lanes[1].source->noiseState,
+                               lanes[2].source->noiseState, lanes[3].source->noiseState);
+    }
+
+    /** Hands the states back to the sources and the decks' tape stages. */
+    void store() const noexcept
+    {
+        for (int k = 0; k < numLanes; ++k)
         {
-            formants[i].set (k, source.formantFilters[i]);
-            formants[i].setStates (k, source.formantFilters[i]);
+            auto& source = *lanes[k].source;
+            lowpass.getStates (k, source.lowpass);
+            noiseBand.getStates (k, source.noiseBandpass);
+
+            for (size_t i = 0; i < formantCount; ++i)
+                formants[i].getStates (k, source.formantFilters[i]);
+
+            source.noiseState = random[k];
+            source.noiseRetuneCounter = retuneCounters[(size_t) k];
+
+            for (size_t p = 0; p < pink.size(); ++p)
+                source.pinkState[p] = pink[p][k];
+
+            source.onePoleState = onePole[k];
+            *lanes[k].ageState = ageState[k];
         }
     }
 
-    for (size_t i = 0; i < formantCount; ++i)
-        formantGains[i] = gather (lanes, [i] (const SourceLane& l) { return l.source->formantGains[i]; });
-
-    alignas (16) uint32_t randomStates[numLanes];
-    std::array<Lanes, 3> pink { Lanes (0.0f), Lanes (0.0f), Lanes (0.0f) };
-    std::array<int, numLanes> retuneCounters;
-
-    for (size_t k = 0; k < numLanes; ++k)
+    /** The source's filters at sample j: the saws' shaping, the low-pass, the formants beside
+        the dry path and the breath noise, scaled to the output level. */
+    Lanes filterStep (Lanes x, int j) noexcept
     {
-        randomStates[k] = sources[k]->noiseState;
-        retuneCounters[k] = sources[k]->noiseRetuneCounter;
-    }
-
-    for (size_t p = 0; p < pink.size(); ++p)
-        pink[p] = gather (lanes, [p] (const SourceLane& l) { return l.source->pinkState[p]; });
-
-    __m128i random = _mm_load_si128 (reinterpret_cast<const __m128i*> (randomStates));
-
-    // The lanes' samples and their tape stage's values interleaved, four to a register.
-    constexpr int maxInterleaved = SourceModel::maxChunk * numLanes;
-    alignas (16) float xs[maxInterleaved], dips[maxInterleaved], hissAdds[maxInterleaved], fadeValues[maxInterleaved];
-    interleaveLanes (samples.data(), xs, numSamples);
-    if (fading)
-        interleaveLanes (fades.data(), fadeValues, numSamples);
-    if (aged)
-        interleaveLanes (ageDips.data(), dips, numSamples);
-    if (hissing)
-        interleaveLanes (hissShares.data(), hissAdds, numSamples);
-
-    for (int j = 0; j < numSamples; ++j)
-    {
-        Lanes x = _mm_load_ps (xs + 4 * j);
-
         if (shape)
-        {
-            if (normalise)
-                x = normaliser * x;
-
-            if (onePoleOn)
-            {
-                onePole = onePole + (x - onePole) * onePoleCoef;
-                x = 3.0f * onePole;
-            }
-        }
+            x = shapeSawsStep (x, normalise, normaliser, onePoleOn, onePole, onePoleCoef);
 
         if (lowpassOn)
             x = lowpass.process (x);
@@ -143,79 +116,100 @@ void finishInLanes (const SourceLane* lanes, int numSamples) noexcept
 
         if (noisy)
         {
-            // Each noise band follows its own pitch, retuned on its own count of 32 samples.
-            for (size_t k = 0; k < numLanes; ++k)
-            {
-                if (++retuneCounters[k] >= 32)
-                {
-                    retuneCounters[k] = 0;
-                    auto& source = *sources[k];
-                    source.noiseBandpass.setCoefficients (
-                        source.sampleRate, Biquad::bandPass,
-                        std::min (0.4 * source.sampleRate, lanes[k].frequencies[j] * source.noiseBandRatio), 2.0);
-                    noiseBand.set ((int) k, source.noiseBandpass);
-                }
-            }
-
+            retuneNoiseBands (j);
             const Lanes white = nextNoise (random) / 0.87f;
-
-            const Lanes pinkSample = pinkNoiseStep (pink, white);
-
-            sum = sum + noiseGain * noiseBand.process (pinkSample);
+            sum = sum + noiseGain * noiseBand.process (pinkNoiseStep (pink, white));
         }
 
-        Lanes out = sum * gain * level;
+        return sum * gain * level;
+    }
 
-        // The tape stage: the age low-pass and saturation, the hiss, the fade.
-        if (aged)
+    /** Each noise band follows its own pitch, retuned on its own count of 32 samples. */
+    void retuneNoiseBands (int j) noexcept
+    {
+        for (size_t k = 0; k < numLanes; ++k)
         {
-            ageState = ageState + (out - ageState) * ageCoef;
-            out = softClip (ageDrive * ageState) * ageNormaliser * _mm_load_ps (dips + 4 * j);
+            if (++retuneCounters[k] >= 32)
+            {
+                retuneCounters[k] = 0;
+                auto& source = *lanes[k].source;
+                source.noiseBandpass.setCoefficients (
+                    source.sampleRate, Biquad::bandPass,
+                    std::min (0.4 * source.sampleRate, lanes[k].frequencies[j] * source.noiseBandRatio), 2.0);
+                noiseBand.set ((int) k, source.noiseBandpass);
+            }
         }
+    }
+
+    /** The tape stage: the age low-pass and saturation, the hiss, the fade. */
+    Lanes tapeStep (Lanes x, Lanes dip, Lanes hiss, Lanes fade) noexcept
+    {
+        if (aged)
+            x = ageStep (x, ageState, ageCoef, ageDrive, ageNormaliser, dip);
 
         if (hissing)
-            out = out + _mm_load_ps (hissAdds + 4 * j);
+            x = x + hiss;
 
         if (fading)
-            out = out * _mm_load_ps (fadeValues + 4 * j);
+            x = x * fade;
 
-        _mm_store_ps (xs + 4 * j, out.v);
+        return x;
+    }
+
+    const SourceLane* lanes;
+    bool shape, normalise, onePoleOn, lowpassOn, noisy, aged, hissing, fading;
+    Lanes normaliser, onePoleCoef, dry, noiseGain, gain, level, ageCoef, ageDrive, ageNormaliser;
+    Lanes onePole, ageState;
+    BiquadLanes lowpass, noiseBand;
+    std::array<BiquadLanes, formantCount> formants;
+    std::array<Lanes, formantCount> formantGains;
+    std::array<Lanes, 3> pink;
+    BitLanes random;
+    std::array<int, numLanes> retuneCounters;
+};
+
+template <size_t formantCount>
+void finishInLanes (const SourceLane* lanes, int numSamples) noexcept
+{
+    TapeSourceLanes<formantCount> run (lanes);
+
+    // The lanes' samples and their tape stage's values interleaved, four to a register.
+    constexpr int maxInterleaved = SourceModel::maxChunk * numLanes;
+    alignas (16) float xs[maxInterleaved], dips[maxInterleaved], hissAdds[maxInterleaved], fadeValues[maxInterleaved];
+
+    std::array<float*, numLanes> samples;
+    std::array<const float*, numLanes> ageDips, hissShares, fades;
+
+    for (size_t k = 0; k < numLanes; ++k)
+    {
+        samples[k] = lanes[k].samples;
+        ageDips[k] = lanes[k].ageDips;
+        hissShares[k] = lanes[k].hissShare;
+        fades[k] = lanes[k].fades;
+    }
+
+    interleaveLanes (samples.data(), xs, numSamples);
+    if (run.fading)
+        interleaveLanes (fades.data(), fadeValues, numSamples);
+    if (run.aged)
+        interleaveLanes (ageDips.data(), dips, numSamples);
+    if (run.hissing)
+        interleaveLanes (hissShares.data(), hissAdds, numSamples);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const int at = 4 * j;
+        const Lanes x = run.filterStep (Lanes::load (xs + at), j);
+        run.tapeStep (x, run.aged ? Lanes::load (dips + at) : Lanes (1.0f),
+                      run.hissing ? Lanes::load (hissAdds + at) : Lanes (0.0f),
+                      run.fading ? Lanes::load (fadeValues + at) : Lanes (1.0f))
+            .store (xs + at);
     }
 
     deinterleaveLanes (xs, samples.data(), numSamples);
-
-    _mm_store_si128 (reinterpret_cast<__m128i*> (randomStates), random);
-
-    alignas (16) float values[numLanes];
-
-    for (int k = 0; k < numLanes; ++k)
-    {
-        auto& source = *sources[(size_t) k];
-        lowpass.getStates (k, source.lowpass);
-        noiseBand.getStates (k, source.noiseBandpass);
-
-        for (size_t i = 0; i < formantCount; ++i)
-            formants[i].getStates (k, source.formantFilters[i]);
-
-        source.noiseState = randomStates[k];
-        source.noiseRetuneCounter = retuneCounters[(size_t) k];
-    }
-
-    for (size_t p = 0; p < pink.size(); ++p)
-    {
-        pink[p].store (values);
-        for (size_t k = 0; k < numLanes; ++k)
-            sources[k]->pinkState[p] = values[k];
-    }
-
-    onePole.store (values);
-    for (size_t k = 0; k < numLanes; ++k)
-        sources[k]->onePoleState = values[k];
-
-    ageState.store (values);
-    for (size_t k = 0; k < numLanes; ++k)
-        *lanes[k].ageState = values[k];
+    run.store();
 }
+
 /** Four lanes, dispatched on the number of formants. */
 void finish (const SourceLane* lanes, int numSamples) noexcept
 {

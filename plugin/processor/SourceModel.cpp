@@ -400,14 +400,5 @@ void SourceModel::filterChunk (const double* frequencies, float* samples, float 
 
 float SourceModel::shapeSaws (float s, float& onePole) const noexcept
 {
-    if (numSaws > 0)
-        s = sawNormaliser * s;
-
-    if (useOnePole)
-    {
-        onePole += (s - onePole) * onePoleCoef;
-        s = 3.0f * onePole;
-    }
-
-    return s;
+    return shapeSawsStep (s, numSaws > 0, sawNormaliser, useOnePole, onePole, onePoleCoef);
 }

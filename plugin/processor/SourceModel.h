@@ -5,15 +5,7 @@
 #include <cstdint>
 
 #include "Biquad.h"
-
-/** Steps a 32-bit xorshift state and returns a value in [-0.87, 0.87). */
-inline float nextNoise (uint32_t& state) noexcept
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return 0.87f * ((float) (state >> 8) * (1.0f / 8388608.0f) - 1.0f);
-}
+#include "Noise.h"
 
 /** Two-sample polynomial band-limited step residual for a phase t and increment dt (cycles). */
 inline float polyBlep (double t, double dt) noexcept
@@ -33,15 +25,23 @@ inline float polyBlep (double t, double dt) noexcept
     return 0.0f;
 }
 
-/** The breath noise's pink filter (Paul Kellet's economy filter) one sample on from white
-    noise, for a float or for several side by side in vector lanes. */
+/** The summed saws of a tape source, normalised by their number and, for the choirs, smoothed
+    by a one-pole (its state in onePole, scaled by 3 after it), one sample on: for a float, or
+    for several sources of one recipe side by side in vector lanes. */
 template <typename Sample>
-Sample pinkNoiseStep (std::array<Sample, 3>& pink, Sample white) noexcept
+Sample shapeSawsStep (Sample s, bool normalise, Sample normaliser, bool smooth, Sample& onePole,
+                      Sample onePoleCoef) noexcept
 {
-    pink[0] = 0.99765f * pink[0] + 0.099046f * white;
-    pink[1] = 0.963f * pink[1] + 0.2965164f * white;
-    pink[2] = 0.57f * pink[2] + 1.0526913f * white;
-    return 0.29f * (pink[0] + pink[1] + pink[2] + 0.1848f * white);
+    if (normalise)
+        s = normaliser * s;
+
+    if (smooth)
+    {
+        onePole = onePole + (s - onePole) * onePoleCoef;
+        s = 3.0f * onePole;
+    }
+
+    return s;
 }
 
 /** One sine partial of a source. */

@@ -14,10 +14,13 @@ std::atomic<int32_t> voiceAgeCounter { 0 };
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr int numSources = (int) sourceLevels.size();
 constexpr int lastTapeSource = 7;
-constexpr double dropoutOffset = 1.0 / twoPi;
+
+bool isTapeSource (int source) noexcept
+{
+    return source <= lastTapeSource;
+}
 
 /** Stores new envelope times and levels and recomputes the coefficients, only when they changed. */
 void applyEnvelopeSettings (Envelope& envelope, float attack, float decay, float sustain, float release) noexcept
@@ -47,22 +50,6 @@ void silence (Envelope& envelope) noexcept
     envelope.level = 0.0f;
 }
 
-/** Steps a slow phase (cycles) and wraps it once it reaches 1; true when it wrapped. */
-bool advance (double& phase, double increment) noexcept
-{
-    phase += increment;
-    if (phase < 1.0) [[likely]]
-        return false;
-
-    phase -= 1.0;
-    return true;
-}
-
-/** A value uniform over [0, 1.74) from one noise draw. */
-float noiseOffset (uint32_t& state) noexcept
-{
-    return nextNoise (state) + 0.87f;
-}
 } // namespace
 
 //==============================================================================
@@ -100,9 +87,7 @@ void Voice::startNote (int newNote, float newVelocity, const Decks& deckSettings
     // The note's tape phases, drift and hiss follow from its counter alone.
     const uint32_t seed = 17u + 2654435761u * noteCounter;
     randomState = seed != 0 ? seed : 0x9E3779B9u;
-    wowPhase = 0.57 * (double) noiseOffset (randomState);
-    flutterPhase = 0.57 * (double) noiseOffset (randomState);
-    dropoutPhase = (double) noiseOffset (randomState);
+    drawTapePhases (randomState, wowPhase, flutterPhase, dropoutPhase);
 
     for (size_t d = 0; d < decks.size(); ++d)
     {
@@ -121,7 +106,7 @@ void Voice::startNote (int newNote, float newVelocity, const Decks& deckSettings
         deck.source.setSource (source, 131u * (uint32_t) d + 7u * noteCounter + 5u, settings.pulseWidth);
 
         // The formants move with the tape speed and with the deck's formant shift.
-        deck.source.setFormantRatio (std::exp2 ((global.tapeSpeed / 100.0 + settings.formant) / 12.0));
+        deck.source.setFormantRatio (tapeFormantRatio (global.tapeSpeed, settings.formant));
 
         applyEnvelopeSettings (deck, settings);
 
@@ -191,6 +176,8 @@ void Voice::beginRender (const Decks& deckSettings, const GlobalVoiceSettings& g
     c.global = &global;
     c.lfo = lfo;
     c.bendSemitones = bendSemitones;
+    c.vibratoDepth = modWheel * modWheelVibrato + global.lfoPitch;
+    c.halfLfoAmp = 0.5f * global.lfoAmp;
 
     c.glideFactor = global.glide > 0.001f
                       ? 1.0 - std::exp (-1.0 / (std::max ((double) global.glide, 0.001) * sampleRate))
@@ -209,128 +196,129 @@ void Voice::beginRender (const Decks& deckSettings, const GlobalVoiceSettings& g
         b.tuning = (float) std::exp2 ((settings.fine / 100.0 + settings.semitones) / 12.0);
         b.velocityScale = settings.velocitySensitivity * velocity + (1.0f - settings.velocitySensitivity);
         b.keyOctaves = (note - 60) * (double) settings.keyTracking / 12.0;
-        b.tape = deck.source.type <= lastTapeSource;
+        b.tape = isTapeSource (deck.source.type);
 
         // Envelope changes reach a sounding note at its next segment.
         if (deck.ampEnvelope.stage != Envelope::idle)
             applyEnvelopeSettings (deck, settings);
     }
 
-    c.wowIncrement = (0.5 * global.tapeWow + 0.55) / sampleRate;
-    c.flutterIncrement = 9.0 / sampleRate;
-    c.dropoutIncrement = 0.9 / sampleRate;
-
-    // The slow sines run as rotations, restarted on every call and wherever their phase wraps.
-    // The dropout's second sine, sin (2.37 q + 1), jumps when the dropout phase wraps.
-    c.wow.start (wowPhase, c.wowIncrement);
-    c.flutter.start (flutterPhase, c.flutterIncrement);
-    c.vibratoDepth = modWheel * modWheelVibrato + global.lfoPitch;
-
-    // The start lag's sag, exp (-timeSinceNoteOn / 0.075), runs as a recurrence over the call.
-    c.startLag = std::exp (-timeSinceNoteOn / 0.075);
-    c.startLagStep = std::exp (-1.0 / (0.075 * sampleRate));
+    c.motion.wowPhase = wowPhase;
+    c.motion.flutterPhase = flutterPhase;
+    c.motion.dropoutPhase = dropoutPhase;
+    c.motion.time = timeSinceNoteOn;
+    c.motion.drift = drift;
+    c.motion.random = randomState;
+    c.tape.begin (global, sampleRate, c.motion);
 
     // The base frequency is recomputed only when the pitch moves.
     c.f0Pitch = std::numeric_limits<double>::quiet_NaN();
     c.f0 = 0.0;
-
-    c.ageOn = global.tapeAge > 0.001f;
-
-    if (c.ageOn)
-    {
-        c.dropoutSine.start (dropoutPhase, c.dropoutIncrement);
-        c.dropoutRipple.start (2.37 * dropoutPhase + dropoutOffset, 2.37 * c.dropoutIncrement);
-    }
-    c.hissOn = global.tapeHiss > 0.001f;
-    c.lengthLimited = global.tapeLength < 8.95f;
-
-    // The age low-pass runs at 16 kHz for a new tape and closes to 3 kHz for an old one.
-    c.ageCoef = c.ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
-                                                   / sampleRate))
-                        : 0.0f;
-    c.ageDrive = global.tapeAge + 1.0f;
-    c.ageNormaliser = 1.0f / (0.5f * global.tapeAge + 1.0f);
-
-    c.flutterCents = 4.0 * global.tapeFlutter;
-    c.wowCents = 14.0 * global.tapeWow;
-    c.driftCents = 8.0 * global.tapeWow;
-    c.startLagCents = 90.0 * global.tapeStartLag;
-    c.speedSemitones = global.tapeSpeed / 100.0;
-    c.sampleTime = 1.0 / sampleRate;
-    c.halfLfoAmp = 0.5f * global.lfoAmp;
-    c.halfAge = 0.5f * global.tapeAge;
 }
 
 void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
 {
     // A local copy keeps the rotations and recurrences in registers rather than in the voice.
     auto c = call;
-    const auto& deckSettings = *c.deckSettings;
-    const auto& global = *c.global;
-    const float* chunkLfo = c.lfo != nullptr ? c.lfo + chunkStart : nullptr;
-    const uint32_t chunkCounter = (uint32_t) sampleCounter;
+    Modulation m;
+    const auto chunkCounter = (uint32_t) sampleCounter;
 
-    // First the per-sample values every deck shares (pitch, tape modulation, fade, tremolo),
-    // the amplitude envelopes and the decks' hiss, drawn in the order the samples and decks
-    // take it from the voice's random state.
-    double f0s[chunkSize], tapeCents[chunkSize], tapeRatios[chunkSize];
-    float lfoValues[chunkSize], tremolos[chunkSize], dropouts[chunkSize];
-    float* fades = shared.fades;
-    float* ageDips = shared.ageDips;
-    float ampLevels[3][chunkSize];
+    readLfo (c, m, chunkStart, chunkLength);
 
-    if (chunkLfo != nullptr)
-        std::copy (chunkLfo, chunkLfo + chunkLength, lfoValues);
-    else
-        std::fill (lfoValues, lfoValues + chunkLength, 0.0f);
-
-    // Everything with a chain from sample to sample runs in one pass, its state in locals,
-    // so that the chains overlap.
-    auto wow = c.wow, flutter = c.flutter, dropoutSine = c.dropoutSine, dropoutRipple = c.dropoutRipple;
-    double wowAt = wowPhase, flutterAt = flutterPhase, dropoutAt = dropoutPhase;
-    double pitchNow = currentPitch, startLag = c.startLag, time = timeSinceNoteOn;
-    float driftValue = drift;
-    uint32_t random = randomState;
-    std::array<Envelope, 3> envelopes { decks[0].ampEnvelope, decks[1].ampEnvelope, decks[2].ampEnvelope };
-    std::array<int, 3> lengths { 0, 0, 0 };
-    std::array<bool, 3> hissDraws;
-
-    std::array<float, 3> hissStates { decks[0].hissState, decks[1].hissState, decks[2].hissState };
-    const float hissGain = global.tapeHiss;
-
-    // An envelope that holds its level holds it through the chunk.
-    std::array<bool, 3> steady;
+    // The amplitude envelopes come first: where one ends, its deck stops for the rest of the
+    // call, and the decks' hiss draws stop with it.
+    runAmpEnvelopes (c, m, chunkLength);
+    runSharedModulation (c, m, chunkLength);
 
     for (size_t d = 0; d < decks.size(); ++d)
     {
-        hissDraws[d] = c.block[d].tape && c.hissOn;
-        steady[d] = envelopes[d].stage != Envelope::idle && envelopes[d].holdsItsLevel();
+        runOscillators (c, m, d);
+        runFilterEnvelope (c, m, d, chunkCounter);
+    }
 
-        if (steady[d])
+    call = c;
+}
+
+/** The LFO's values for the chunk (0 without an LFO) and the tremolo they make. */
+void Voice::readLfo (const CallState& c, Modulation& m, int chunkStart, int chunkLength) const noexcept
+{
+    if (c.lfo != nullptr)
+        std::copy (c.lfo + chunkStart, c.lfo + chunkStart + chunkLength, m.lfo);
+    else
+        std::fill (m.lfo, m.lfo + chunkLength, 0.0f);
+
+    for (int j = 0; j < chunkLength; ++j)
+        m.tremolo[j] = 1.0f - c.halfLfoAmp * (1.0f - m.lfo[j]);
+}
+
+/** Each deck's amplitude envelope through the chunk, into the deck's gain after its filter;
+    the deck sounds up to the sample where its envelope ends. An envelope that holds its level
+    holds it through the chunk. */
+void Voice::runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkLength) noexcept
+{
+    for (size_t d = 0; d < decks.size(); ++d)
+    {
+        auto envelope = decks[d].ampEnvelope;
+        auto& deckChunk = chunk[d];
+        const float level = (*c.deckSettings)[d].level;
+        const float velocityScale = c.block[d].velocityScale;
+        int length = 0;
+
+        if (envelope.stage != Envelope::idle && envelope.holdsItsLevel())
         {
-            std::fill (ampLevels[d], ampLevels[d] + chunkLength, envelopes[d].level);
-            lengths[d] = chunkLength;
+            for (int j = 0; j < chunkLength; ++j)
+                deckChunk.gain[j] = velocityScale * (envelope.level * level) * m.tremolo[j];
+
+            length = chunkLength;
         }
+        else
+        {
+            for (; length < chunkLength && envelope.stage != Envelope::idle; ++length)
+            {
+                envelope.process();
+                deckChunk.gain[length] = velocityScale * (envelope.level * level) * m.tremolo[length];
+            }
+        }
+
+        deckChunk.length = length;
+        decks[d].ampEnvelope = envelope;
+    }
+}
+
+/** What the decks share at each sample: the glided pitch with bend, vibrato and the tape
+    speed, the tape's motion (wow, flutter, drift, start lag), its fade and dropouts, and the
+    decks' hiss, drawn in the order the samples and decks take it from the voice's random state.
+    Everything with a chain from sample to sample runs in this one pass, its state in locals. */
+void Voice::runSharedModulation (CallState& c, Modulation& m, int chunkLength) noexcept
+{
+    const auto& tape = c.tape;
+    auto motion = c.motion;
+    double pitchNow = currentPitch;
+
+    double tapeCents[chunkSize];
+    float dropouts[chunkSize];
+
+    std::array<bool, 3> hissDraws;
+    std::array<int, 3> lengths;
+    std::array<float, 3> hissStates;
+
+    for (size_t d = 0; d < decks.size(); ++d)
+    {
+        hissDraws[d] = c.block[d].tape && tape.hissOn;
+        lengths[d] = chunk[d].length;
+        hissStates[d] = decks[d].hissState;
     }
 
     for (int j = 0; j < chunkLength; ++j)
     {
         pitchNow += (targetPitch - pitchNow) * c.glideFactor;
 
-        const double wowSine = advance (wowAt, c.wowIncrement) ? wow.resync (wowAt) : wow.step();
-        const double flutterSine = advance (flutterAt, c.flutterIncrement) ? flutter.resync (flutterAt)
-                                                                           : flutter.step();
+        const auto tapeNow = tape.step (motion);
+        tapeCents[j] = tapeNow.cents;
+        shared.fades[j] = tapeNow.fade;
+        dropouts[j] = tapeNow.dropout;
 
-        const float r = nextNoise (random);
-        driftValue += (r - 4.0f * driftValue) * 0.00002f;
-
-        // Tape pitch deviation in cents; the start lag sags the pitch at note start and
-        // recovers with a time constant of 75 ms.
-        tapeCents[j] = c.flutterCents * flutterSine + c.wowCents * wowSine + c.driftCents * driftValue
-                     - c.startLagCents * startLag;
-
-        const float lfoValue = lfoValues[j];
-        const double pitch = pitchNow + c.bendSemitones + lfoValue * c.vibratoDepth + c.speedSemitones;
+        const double pitch = pitchNow + c.bendSemitones + m.lfo[j] * c.vibratoDepth + tape.speedSemitones;
 
         if (! (pitch == c.f0Pitch))
         {
@@ -338,153 +326,98 @@ void Voice::prepareChunk (int chunkStart, int chunkLength) noexcept
             c.f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
         }
 
-        f0s[j] = c.f0;
+        m.f0[j] = c.f0;
 
-        // Once the tape has run out the sound fades to silence over half a second.
-        double fade = 1.0;
-        if (c.lengthLimited && time > global.tapeLength)
-            fade = std::max (0.0, 1.0 - 2.0 * (time - global.tapeLength));
-
-        fades[j] = (float) fade;
-
-        const bool dropoutWrapped = advance (dropoutAt, c.dropoutIncrement);
-        if (c.ageOn)
-        {
-            // sin (q) sin (2.37 q + 1) with q = 2 pi dropoutPhase, the second as a phase in
-            // cycles; it jumps when the dropout phase wraps. Its positive part, cubed, dips the level.
-            const double product = dropoutWrapped
-                                     ? dropoutSine.resync (dropoutAt)
-                                           * dropoutRipple.resync (2.37 * dropoutAt + dropoutOffset)
-                                     : dropoutSine.step() * dropoutRipple.step();
-            const double dip = std::max (0.0, product);
-            dropouts[j] = (float) (dip * dip * dip);
-        }
-
-        // A deck whose envelope ends stays idle for the rest of the chunk: it sounds up to there.
         for (size_t d = 0; d < decks.size(); ++d)
-        {
-            auto& envelope = envelopes[d];
-            if (envelope.stage == Envelope::idle)
-                continue;
-
-            if (hissDraws[d])
-            {
-                // White noise less its low-passed part.
-                const float h = nextNoise (random);
-                hissStates[d] += (h - hissStates[d]) * 0.3f;
-                chunk[d].hissShare[j] = (h - hissStates[d]) * hissGain * 0.045f;
-            }
-
-            if (steady[d])
-                continue;
-
-            envelope.process();
-            ampLevels[d][j] = envelope.level;
-            lengths[d] = j + 1;
-        }
-
-        time += c.sampleTime;
-        startLag *= c.startLagStep;
+            if (hissDraws[d] && j < lengths[d])
+                chunk[d].hissShare[j] = tape.hiss (motion.random, hissStates[d]);
     }
 
     for (size_t d = 0; d < decks.size(); ++d)
-    {
-        decks[d].ampEnvelope = envelopes[d];
         decks[d].hissState = hissStates[d];
-        chunk[d].length = lengths[d];
-    }
 
-    c.wow = wow;
-    c.flutter = flutter;
-    c.dropoutSine = dropoutSine;
-    c.dropoutRipple = dropoutRipple;
-    c.startLag = startLag;
-    wowPhase = wowAt;
-    flutterPhase = flutterAt;
-    dropoutPhase = dropoutAt;
-    randomState = random;
-    drift = driftValue;
+    c.motion = motion;
+    wowPhase = motion.wowPhase;
+    flutterPhase = motion.flutterPhase;
+    dropoutPhase = motion.dropoutPhase;
+    randomState = motion.random;
+    drift = motion.drift;
+    timeSinceNoteOn = motion.time;
     currentPitch = pitchNow;
-    timeSinceNoteOn = time;
     sampleCounter = (int) ((uint32_t) sampleCounter + (uint32_t) chunkLength);
 
-    for (int j = 0; j < chunkLength; ++j)
-        tremolos[j] = 1.0f - c.halfLfoAmp * (1.0f - lfoValues[j]);
+    if (tape.ageOn)
+        tape.ageDips (dropouts, shared.ageDips, chunkLength);
 
-    if (c.ageOn)
-        for (int j = 0; j < chunkLength; ++j)
-            ageDips[j] = 1.0f - c.halfAge * dropouts[j];
+    TapeModel::ratiosFromCents (tapeCents, m.tapeRatio, chunkLength);
+}
 
-    double tapeOctaves[chunkSize];
-    for (int j = 0; j < chunkLength; ++j)
-        tapeOctaves[j] = tapeCents[j] / 1200.0;
+/** A deck's played frequencies through the part of the chunk it sounds, and its source's
+    oscillators. A tape source's filters and tape stage follow in finishSources, side by side
+    with the same source in other voices. */
+void Voice::runOscillators (const CallState& c, const Modulation& m, size_t d) noexcept
+{
+    auto& deck = decks[d];
+    auto& deckChunk = chunk[d];
+    const int length = deckChunk.length;
+    double* frequencies = deckChunk.frequencies;
 
-    exp2SmallChunk (tapeOctaves, tapeRatios, chunkLength);
+    for (int j = 0; j < length; ++j)
+        frequencies[j] = m.f0[j] * c.block[d].tuning;
 
-    // An idle deck stays idle for the rest of the call, so each deck runs over a prefix: its
-    // oscillators, and beside them its filter envelope and the cutoff updates, which do not
-    // depend on what the filter puts out. A tape source's filters and tape stage follow
-    // in finishSources, side by side with the same source in other voices.
-    for (size_t d = 0; d < decks.size(); ++d)
-    {
-        auto& deck = decks[d];
-        auto& deckChunk = chunk[d];
-        const int length = deckChunk.length;
-        const auto& settings = deckSettings[d];
-        const auto& b = c.block[d];
-        double* frequencies = deckChunk.frequencies;
-
+    if (c.block[d].tape)
         for (int j = 0; j < length; ++j)
-            frequencies[j] = f0s[j] * b.tuning;
+            frequencies[j] *= m.tapeRatio[j];
 
-        if (b.tape)
-            for (int j = 0; j < length; ++j)
-                frequencies[j] *= tapeRatios[j];
+    deckChunk.sourcePending = deck.source.renderOscillators (frequencies, sourceLevels[(size_t) deck.source.type],
+                                                             deckChunk.input, length);
+}
 
-        deckChunk.sourcePending = deck.source.renderOscillators (frequencies, sourceLevels[(size_t) deck.source.type],
-                                                                 deckChunk.input, length);
+/** A deck's filter envelope through the part of the chunk it sounds, and the coefficients of
+    the cutoff updates, every eighth sample, each deck on its own sample. They do not depend on
+    what the filter puts out, so they are worked out ahead of it. */
+void Voice::runFilterEnvelope (const CallState& c, const Modulation& m, size_t d, uint32_t chunkCounter) noexcept
+{
+    auto& deck = decks[d];
+    auto& deckChunk = chunk[d];
+    const int length = deckChunk.length;
+    const auto& settings = (*c.deckSettings)[d];
+    const auto& b = c.block[d];
 
-        // The decks update their cutoffs every eighth sample, each on its own sample.
-        deckChunk.firstUpdate = (int) ((0u - chunkCounter - (uint32_t) d) & 7u);
-        deckChunk.coefficients[0] = deck.filter.getCoefficients();
-        int updates = 0;
+    deckChunk.firstUpdate = (int) ((0u - chunkCounter - (uint32_t) d) & 7u);
+    deckChunk.coefficients[0] = deck.filter.getCoefficients();
+    int updates = 0;
 
-        // The cutoff at sample j from the filter envelope's level then.
-        const auto updateCutoff = [&] (int j)
+    // The cutoff at sample j from the filter envelope's level then.
+    const auto updateCutoff = [&] (int j)
+    {
+        const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
+                             + b.keyOctaves + m.lfo[j] * c.global->lfoFilter;
+        if (! (octaves == deck.cutoffOctaves))
         {
-            const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
-                                 + b.keyOctaves + lfoValues[j] * global.lfoFilter;
-            if (! (octaves == deck.cutoffOctaves))
-            {
-                deck.cutoffOctaves = octaves;
-                deck.cutoffFactor = std::exp2 (octaves);
-            }
+            deck.cutoffOctaves = octaves;
+            deck.cutoffFactor = std::exp2 (octaves);
+        }
 
-            deck.filter.setParameters (settings.filterType, settings.cutoff * deck.cutoffFactor, settings.resonance);
-            deckChunk.coefficients[++updates] = deck.filter.getCoefficients();
-        };
+        deck.filter.setParameters (settings.filterType, settings.cutoff * deck.cutoffFactor, settings.resonance);
+        deckChunk.coefficients[++updates] = deck.filter.getCoefficients();
+    };
 
-        if (deck.filterEnvelope.holdsItsLevel())
+    if (deck.filterEnvelope.holdsItsLevel())
+    {
+        for (int j = deckChunk.firstUpdate; j < length; j += 8)
+            updateCutoff (j);
+    }
+    else
+    {
+        for (int j = 0; j < length; ++j)
         {
-            for (int j = deckChunk.firstUpdate; j < length; j += 8)
+            deck.filterEnvelope.process();
+
+            if (j == deckChunk.firstUpdate + 8 * updates)
                 updateCutoff (j);
         }
-        else
-        {
-            for (int j = 0; j < length; ++j)
-            {
-                deck.filterEnvelope.process();
-
-                if (j == deckChunk.firstUpdate + 8 * updates)
-                    updateCutoff (j);
-            }
-        }
-
-        for (int j = 0; j < length; ++j)
-            deckChunk.gain[j] = b.velocityScale * (ampLevels[d][j] * settings.level) * tremolos[j];
     }
-
-    call = c;
 }
 
 SourceLane Voice::sourceLane (size_t d) noexcept
@@ -497,12 +430,12 @@ SourceLane Voice::sourceLane (size_t d) noexcept
              deckChunk.input,
              sourceLevels[(size_t) deck.source.type],
              &deck.ageState,
-             call.ageOn ? shared.ageDips : nullptr,
-             call.ageCoef,
-             call.ageDrive,
-             call.ageNormaliser,
-             call.hissOn ? deckChunk.hissShare : nullptr,
-             call.lengthLimited ? shared.fades : nullptr };
+             call.tape.ageOn ? shared.ageDips : nullptr,
+             call.tape.ageCoef,
+             call.tape.ageDrive,
+             call.tape.ageNormaliser,
+             call.tape.hissOn ? deckChunk.hissShare : nullptr,
+             call.tape.lengthLimited ? shared.fades : nullptr };
 }
 
 void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept

@@ -8,6 +8,7 @@
 #include "FastMath.h"
 #include "FilterRun.h"
 #include "SourceLanes.h"
+#include "TapeModel.h"
 #include "VoiceSettings.h"
 
 /** Output level of each source, by source index. */
@@ -106,17 +107,21 @@ private:
         const Decks* deckSettings;
         const GlobalVoiceSettings* global;
         const float* lfo;
-        float bendSemitones, vibratoDepth;
+        float bendSemitones, vibratoDepth, halfLfoAmp;
         std::array<DeckBlock, 3> block;
-        double glideFactor, wowIncrement, flutterIncrement, dropoutIncrement;
-        SineRotor wow, flutter, dropoutSine, dropoutRipple;
-        double startLag, startLagStep;
-        double f0Pitch, f0;
-        bool ageOn, hissOn, lengthLimited;
-        float ageCoef, ageDrive, ageNormaliser;
-        // Factors of the per-sample sums, worked out once as the sums would work them out.
-        double flutterCents, wowCents, driftCents, startLagCents, speedSemitones, sampleTime;
-        float halfLfoAmp, halfAge;
+        double glideFactor;
+        double f0Pitch, f0;  // the base frequency, recomputed only when the pitch moves
+        TapeModel tape;
+        TapeMotion motion;
+    };
+
+    /** The per-sample values of the chunk that every deck of the voice shares. */
+    struct Modulation
+    {
+        float lfo[chunkSize];
+        float tremolo[chunkSize];
+        double f0[chunkSize];
+        double tapeRatio[chunkSize];
     };
 
     /** A deck's part of the chunk being rendered: its played frequencies, its tape stage's
@@ -147,6 +152,11 @@ private:
     void beginRender (const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
                       float bendSemitones, float modWheel, float modWheelVibrato) noexcept;
     void prepareChunk (int chunkStart, int chunkLength) noexcept;
+    void readLfo (const CallState& c, Modulation& m, int chunkStart, int chunkLength) const noexcept;
+    void runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkLength) noexcept;
+    void runSharedModulation (CallState& c, Modulation& m, int chunkLength) noexcept;
+    void runOscillators (const CallState& c, const Modulation& m, size_t deck) noexcept;
+    void runFilterEnvelope (const CallState& c, const Modulation& m, size_t deck, uint32_t chunkCounter) noexcept;
     static void finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept;
     SourceLane sourceLane (size_t deck) noexcept;
     static void filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept;
