@@ -6,7 +6,7 @@
 
 void DeckFilter::setParameters (int newType, double cutoffHz, double resonance) noexcept
 {
-    const int limitedType = juce::jlimit (0, numTypes - 1, newType);
+    const int limitedType = juce::jlimit (0, FilterType::count - 1, newType);
 
     // The coefficients need a tangent: skip it when nothing they depend on has changed.
     if (limitedType == type && cutoffHz == designedCutoffHz && resonance == designedResonance
@@ -27,12 +27,12 @@ void DeckFilter::setParameters (int newType, double cutoffHz, double resonance) 
     if (! isLadder())
     {
         // Jupiter 12 has its own, softer resonance law.
-        const double R = type == 2 ? 1.0 / (2.0 * (16.0 * r * r + 0.55))
+        const double R = type == FilterType::jupiter12 ? 1.0 / (2.0 * (16.0 * r * r + 0.55))
                                    : 1.0 / (2.0 * (28.0 * r * r + 0.6));
         svfF = (float) f;
         svfR = (float) R;
         svfH = (float) (1.0 / (1.0 + 2.0 * R * f + f * f));
-        drive = type == 4 ? 1.5f : 1.0f;
+        drive = type == FilterType::synthex12 ? 1.5f : 1.0f;
         return;
     }
 
@@ -42,7 +42,7 @@ void DeckFilter::setParameters (int newType, double cutoffHz, double resonance) 
     static constexpr LadderVoicing arp  { 1.7f,  0.12f, 4.15 };
     static constexpr LadderVoicing juno { 1.25f, 0.3f,  3.7 };
 
-    const auto& voicing = type == 1 ? arp : (type == 3 ? juno : moog);
+    const auto& voicing = type == FilterType::arp24 ? arp : (type == FilterType::juno24 ? juno : moog);
 
     g = (float) (f / (1.0 + f));
     drive = voicing.drive;

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "Choices.h"
 #include "FilterSteps.h"
 
 /** The coefficients of a deck's filter, designed by DeckFilter::setParameters, and the
@@ -10,12 +11,12 @@
     go on with the same design on another state. */
 struct FilterCoefficients
 {
-    bool isLadder() const noexcept { return type == 0 || type == 1 || type == 3; }
+    bool isLadder() const noexcept { return FilterType::isLadder (type); }
 
     float process (std::array<float, 4>& state, float x) const noexcept
     {
         if (isLadder())
-            return ladderStep (*this, state, x, type == 3);
+            return ladderStep (*this, state, x, type == FilterType::juno24);
 
         return stateVariableStep (*this, state, x, type);
     }
@@ -52,7 +53,7 @@ struct FilterCoefficients
     the ladder uses all four, the state-variable filter state[0] (band) and state[1] (low). */
 struct DeckFilter : FilterCoefficients
 {
-    static constexpr int numTypes = 7;
+    static constexpr int numTypes = FilterType::count;
 
     /** Stores the type and designs its coefficients from the cutoff (kept between 20 Hz and
         min (0.45 x sampleRate, 20000)) and the resonance (kept within 0..1); the same

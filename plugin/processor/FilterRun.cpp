@@ -40,7 +40,7 @@ struct LaneCoefficients
     {
         float lane[4];
 
-        operator Lanes() const noexcept { return _mm_load_ps (lane); }
+        operator Lanes() const noexcept { return Lanes::load (lane); }
     };
 
     void set (int lane, const FilterCoefficients& c) noexcept
@@ -94,8 +94,8 @@ void runInLanes (FilterRun* runs, int length) noexcept
             stateValues[i][r] = (*runs[r].state)[i];
     }
 
-    LaneStates state { _mm_load_ps (stateValues[0]), _mm_load_ps (stateValues[1]),
-                       _mm_load_ps (stateValues[2]), _mm_load_ps (stateValues[3]) };
+    LaneStates state { Lanes::load (stateValues[0]), Lanes::load (stateValues[1]),
+                       Lanes::load (stateValues[2]), Lanes::load (stateValues[3]) };
 
     // The runs' samples and gains interleaved, four to a register, and the outputs likewise.
     alignas (16) float inputs[maxFilterRunLength * numLanes], gains[maxFilterRunLength * numLanes],
@@ -118,15 +118,15 @@ void runInLanes (FilterRun* runs, int length) noexcept
             }
         }
 
-        const Lanes x = _mm_load_ps (inputs + 4 * j);
-        const Lanes gain = _mm_load_ps (gains + 4 * j);
-        _mm_store_ps (outputs + 4 * j, (gain * process (coefficients, state, x)).v);
+        const Lanes x = Lanes::load (inputs + 4 * j);
+        const Lanes gain = Lanes::load (gains + 4 * j);
+        (gain * process (coefficients, state, x)).store (outputs + 4 * j);
     }
 
     deinterleaveLanes (outputs, outputChannels, length);
 
     for (size_t i = 0; i < 4; ++i)
-        _mm_store_ps (stateValues[i], state[i].v);
+        state[i].store (stateValues[i]);
 
     for (int r = 0; r < numLanes; ++r)
         for (size_t i = 0; i < 4; ++i)
@@ -156,13 +156,13 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
 {
     switch (numRuns == 4 ? commonType (runs, length) : -1)
     {
-        case 0:
-        case 1:  runInLanes<processLadder<false>> (runs, length); return;
-        case 3:  runInLanes<processLadder<true>> (runs, length); return;
-        case 2:  runInLanes<processStateVariable<2>> (runs, length); return;
-        case 4:  runInLanes<processStateVariable<4>> (runs, length); return;
-        case 5:  runInLanes<processStateVariable<5>> (runs, length); return;
-        case 6:  runInLanes<processStateVariable<6>> (runs, length); return;
+        case FilterType::moog24:
+        case FilterType::arp24:      runInLanes<processLadder<false>> (runs, length); return;
+        case FilterType::juno24:     runInLanes<processLadder<true>> (runs, length); return;
+        case FilterType::jupiter12:  runInLanes<processStateVariable<FilterType::jupiter12>> (runs, length); return;
+        case FilterType::synthex12:  runInLanes<processStateVariable<FilterType::synthex12>> (runs, length); return;
+        case FilterType::highPass12: runInLanes<processStateVariable<FilterType::highPass12>> (runs, length); return;
+        case FilterType::bandPass12: runInLanes<processStateVariable<FilterType::bandPass12>> (runs, length); return;
         default: break;
     }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Choices.h"
 #include "SoftClip.h"
 
 // The deck filter's per-sample steps, written once for any sample type: a float for one
@@ -42,14 +43,14 @@ Sample ladderStep (const Coefficients& c, std::array<Sample, 4>& state, Sample x
     return y4 / drive;
 }
 
-/** One sample of the trapezoidal state-variable filter of type 2, 4, 5 or 6: state[0] is
+/** One sample of the trapezoidal state-variable filter of any of its four types: state[0] is
     the band integrator, state[1] the low one. */
 template <typename Sample, typename Coefficients>
 Sample stateVariableStep (const Coefficients& c, std::array<Sample, 4>& state, Sample x, int type) noexcept
 {
     const Sample svfF = c.svfF, svfR = c.svfR, svfH = c.svfH;
 
-    if (type == 4)
+    if (type == FilterType::synthex12)
     {
         const Sample drive = c.drive;
         x = softClip (drive * x) / drive;
@@ -68,10 +69,10 @@ Sample stateVariableStep (const Coefficients& c, std::array<Sample, 4>& state, S
     // However hard it is driven, the band integrator stays within +-4.
     state[0] = clampSample (state[0], -4.0f, 4.0f);
 
-    if (type == 5)
+    if (type == FilterType::highPass12)
         return hp;
 
-    if (type == 6)
+    if (type == FilterType::bandPass12)
         return 2.0f * svfR * bp;
 
     return lp;

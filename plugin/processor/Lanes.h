@@ -95,8 +95,29 @@ struct DoubleLanes
     static DoubleLanes load (const double* values) noexcept { return _mm_loadu_pd (values); }
     void store (double* values) const noexcept { _mm_storeu_pd (values, v); }
 
+    /** Both lanes rounded to float, into out[0] and out[1]. */
+    void storeAsFloats (float* out) const noexcept
+    {
+        alignas (16) float values[4];
+        _mm_store_ps (values, _mm_cvtpd_ps (v));
+        out[0] = values[0];
+        out[1] = values[1];
+    }
+
     __m128d v;
 };
+
+/** True when either lane of x is below low or above high (lane by lane). */
+inline bool anyOutside (DoubleLanes x, DoubleLanes low, DoubleLanes high) noexcept
+{
+    return _mm_movemask_pd (_mm_or_pd (_mm_cmplt_pd (x.v, low.v), _mm_cmpgt_pd (x.v, high.v))) != 0;
+}
+
+/** True when either lane of x is at least limit. */
+inline bool anyAtLeast (DoubleLanes x, double limit) noexcept
+{
+    return _mm_movemask_pd (_mm_cmpge_pd (x.v, _mm_set1_pd (limit))) != 0;
+}
 
 inline DoubleLanes operator+ (DoubleLanes a, DoubleLanes b) noexcept { return _mm_add_pd (a.v, b.v); }
 inline DoubleLanes operator- (DoubleLanes a, DoubleLanes b) noexcept { return _mm_sub_pd (a.v, b.v); }

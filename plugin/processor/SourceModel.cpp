@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "Choices.h"
 #include "FastMath.h"
 #include "Lanes.h"
 #include "SourceLanes.h"
@@ -38,7 +39,7 @@ struct Recipe
 };
 
 // clang-format off
-const std::array<Recipe, 8> recipes
+const std::array<Recipe, Source::numTapeSources> recipes
 { {
     // Flute
     { 0, {},                          4, { 1.0, 2.0, 3.0, 4.0 }, { 1.0f, 0.3f, 0.12f, 0.05f }, false,
@@ -74,11 +75,6 @@ const std::array<Recipe, 8> recipes
       9000, 0,    0.0f,   3, 1.0f, 1.0f },
 } };
 // clang-format on
-
-constexpr int sawSource = 8;
-constexpr int pulseSource = 9;
-constexpr int triangleSource = 10;
-constexpr int sineSource = 11;
 
 /** Wraps a phase (cycles) of 1 or more into [0, 1). Below 2, its floor is exactly 1. */
 double wrapPhase (double phase) noexcept
@@ -243,13 +239,10 @@ void addSawBank (double* phases, const double* ratios, const double* dt, float* 
         for (size_t p = 0; p < numPairs; ++p)
         {
             const auto increment = DoubleLanes (dt[j]) * ratio[p];
-            alignas (16) float value[4];
-            _mm_store_ps (value, _mm_cvtpd_ps ((DoubleLanes (2.0) * phase[p] - 1.0).v));
+            float value[2];
+            (DoubleLanes (2.0) * phase[p] - 1.0).storeAsFloats (value);
 
-            const auto nearWrap = _mm_or_pd (_mm_cmplt_pd (phase[p].v, increment.v),
-                                             _mm_cmpgt_pd (phase[p].v, (DoubleLanes (1.0) - increment).v));
-
-            if (_mm_movemask_pd (nearWrap) != 0)
+            if (anyOutside (phase[p], increment, DoubleLanes (1.0) - increment))
             {
                 alignas (16) double at[2], step[2];
                 phase[p].store (at);
@@ -262,7 +255,7 @@ void addSawBank (double* phases, const double* ratios, const double* dt, float* 
 
             phase[p] = phase[p] + increment;
 
-            if (_mm_movemask_pd (_mm_cmpge_pd (phase[p].v, _mm_set1_pd (1.0))) != 0)
+            if (anyAtLeast (phase[p], 1.0))
             {
                 alignas (16) double at[2];
                 phase[p].store (at);
@@ -320,12 +313,12 @@ bool SourceModel::renderOscillators (const double* frequencies, float level, flo
 
     switch (type)
     {
-        case sawSource:
+        case Source::saw:
             for (int j = 0; j < numSamples; ++j)
                 out[j] = nextSaw (0, dt[j]) * level;
             return false;
 
-        case pulseSource:
+        case Source::pulse:
             for (int j = 0; j < numSamples; ++j)
             {
                 const double p = sawPhases[0];
@@ -340,7 +333,7 @@ bool SourceModel::renderOscillators (const double* frequencies, float level, flo
             }
             return false;
 
-        case triangleSource:
+        case Source::triangle:
             for (int j = 0; j < numSamples; ++j)
             {
                 const double p = sawPhases[0];
@@ -349,7 +342,7 @@ bool SourceModel::renderOscillators (const double* frequencies, float level, flo
             }
             return false;
 
-        case sineSource:
+        case Source::sine:
             for (int j = 0; j < numSamples; ++j)
             {
                 const double p = sawPhases[0];

@@ -14,13 +14,6 @@ std::atomic<int32_t> voiceAgeCounter { 0 };
 
 namespace
 {
-constexpr int numSources = (int) sourceLevels.size();
-constexpr int lastTapeSource = 7;
-
-bool isTapeSource (int source) noexcept
-{
-    return source <= lastTapeSource;
-}
 
 /** Stores new envelope times and levels and recomputes the coefficients, only when they changed. */
 void applyEnvelopeSettings (Envelope& envelope, float attack, float decay, float sustain, float release) noexcept
@@ -102,7 +95,7 @@ void Voice::startNote (int newNote, float newVelocity, const Decks& deckSettings
             continue;
         }
 
-        const auto source = juce::jlimit (0, numSources - 1, (int) settings.source);
+        const auto source = juce::jlimit (0, Source::count - 1, (int) settings.source);
         deck.source.setSource (source, 131u * (uint32_t) d + 7u * noteCounter + 5u, settings.pulseWidth);
 
         // The formants move with the tape speed and with the deck's formant shift.
@@ -196,7 +189,7 @@ void Voice::beginRender (const Decks& deckSettings, const GlobalVoiceSettings& g
         b.tuning = (float) std::exp2 ((settings.fine / 100.0 + settings.semitones) / 12.0);
         b.velocityScale = settings.velocitySensitivity * velocity + (1.0f - settings.velocitySensitivity);
         b.keyOctaves = (note - 60) * (double) settings.keyTracking / 12.0;
-        b.tape = isTapeSource (deck.source.type);
+        b.tape = Source::isTape (deck.source.type);
 
         // Envelope changes reach a sounding note at its next segment.
         if (deck.ampEnvelope.stage != Envelope::idle)
@@ -443,8 +436,8 @@ void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) 
     // Decks sounding through the whole chunk with the same tape source go four at a time, and
     // those left over together; a deck that stops within the chunk goes on its own.
     constexpr int numLanes = 4;
-    std::array<std::array<SourceLane, numLanes>, lastTapeSource + 1> waiting;
-    std::array<int, lastTapeSource + 1> numWaiting {};
+    std::array<std::array<SourceLane, numLanes>, Source::numTapeSources> waiting;
+    std::array<int, Source::numTapeSources> numWaiting {};
 
     for (int v = 0; v < numVoices; ++v)
     {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Choices.h"
 #include "DeckVoice.h"
 #include "FastMath.h"
 #include "FilterRun.h"
@@ -12,7 +13,7 @@
 #include "VoiceSettings.h"
 
 /** Output level of each source, by source index. */
-inline constexpr std::array<float, 12> sourceLevels {
+inline constexpr std::array<float, Source::count> sourceLevels {
     0.357f,  // Flute
     0.622f,  // Strings
     0.757f,  // Violins
