@@ -76,11 +76,11 @@ void QuenlorAudioProcessorEditor::resized()
                                    { 48 + (deckWidth + 10) * deck, 100, deckWidth, 372 });
 
         auto stripRow = content.removeFromTop (30);
-        place (id ("ON"), stripRow.removeFromLeft (58).withHeight (24));
+        place (id (ParamId::Deck::on), stripRow.removeFromLeft (58).withHeight (24));
         stripRow.removeFromLeft (4);
         strip.prevSourceButton.setBounds (stripRow.removeFromLeft (26).withHeight (24));
         stripRow.removeFromLeft (3);
-        place (id ("SRC"), stripRow.removeFromLeft (132).withHeight (24));
+        place (id (ParamId::Deck::source), stripRow.removeFromLeft (132).withHeight (24));
         stripRow.removeFromLeft (3);
         strip.nextSourceButton.setBounds (stripRow.removeFromLeft (26).withHeight (24));
         stripRow.removeFromLeft (10);
@@ -88,19 +88,19 @@ void QuenlorAudioProcessorEditor::resized()
 
         content.removeFromTop (4);
         auto knobRow1 = content.removeFromTop (70);
-        layoutKnobRow (knobRow1, { id ("SEMI"), id ("FINE"), id ("LEVEL"), id ("PAN"), id ("FORM"), id ("PW") },
+        layoutKnobRow (knobRow1, { id (ParamId::Deck::semitones), id (ParamId::Deck::fine), id (ParamId::Deck::level), id (ParamId::Deck::pan), id (ParamId::Deck::formant), id (ParamId::Deck::pulseWidth) },
                        content.getWidth() / 6);
 
         content.removeFromTop (4);
         const auto filterRow = content.removeFromTop (24);
         const int labelWidth = juce::jmin (52, content.getWidth());
         subLabels.push_back ({ "FILTER", { content.getX(), filterRow.getY(), labelWidth, filterRow.getHeight() } });
-        place (id ("FTYPE"), { content.getX() + labelWidth, filterRow.getY(),
+        place (id (ParamId::Deck::filterType), { content.getX() + labelWidth, filterRow.getY(),
                                juce::jmin (156, content.getWidth() - labelWidth), filterRow.getHeight() });
 
         content.removeFromTop (4);
         auto knobRow2 = content.removeFromTop (70);
-        layoutKnobRow (knobRow2, { id ("CUT"), id ("RES"), id ("FENV"), id ("FKEY"), id ("VEL") },
+        layoutKnobRow (knobRow2, { id (ParamId::Deck::cutoff), id (ParamId::Deck::resonance), id (ParamId::Deck::filterEnvAmount), id (ParamId::Deck::keyTracking), id (ParamId::Deck::velocity) },
                        content.getWidth() / 5);
 
         content.removeFromTop (8);
@@ -116,8 +116,8 @@ void QuenlorAudioProcessorEditor::resized()
         const int cell = juce::jmax (0, half - 12) / 4;
         const int offset = (cell - 34) / 2;
         const int faderY = content.getY() + labelHeight + 2;
-        const char* const filterFaders[] = { "FA", "FD", "FS", "FR" };
-        const char* const ampFaders[] = { "AA", "AD", "AS", "AR" };
+        const char* const filterFaders[] = { ParamId::Deck::filterAttack, ParamId::Deck::filterDecay, ParamId::Deck::filterSustain, ParamId::Deck::filterRelease };
+        const char* const ampFaders[] = { ParamId::Deck::ampAttack, ParamId::Deck::ampDecay, ParamId::Deck::ampSustain, ParamId::Deck::ampRelease };
 
         for (int i = 0; i < 4; ++i)
         {
@@ -132,20 +132,20 @@ void QuenlorAudioProcessorEditor::resized()
 
         auto content = addSection ("TAPE", Palette::tan, row.removeFromLeft (476));
         auto knobs = sectionKnobRow (content);
-        layoutKnobRow (knobs, { "T_WOW", "T_FLUT", "T_HISS", "T_AGE", "T_START", "T_LEN", "T_SPEED" }, 64);
+        layoutKnobRow (knobs, { ParamId::tapeWow, ParamId::tapeFlutter, ParamId::tapeHiss, ParamId::tapeAge, ParamId::tapeStartLag, ParamId::tapeLength, ParamId::tapeSpeed }, 64);
 
         row.removeFromLeft (10);
         content = addSection ("MODULATION AND GLIDE", Palette::gold, row.removeFromLeft (594));
         const auto shapePiece = content.removeFromLeft (104);
-        place ("LFO_SHAPE", { shapePiece.getX(), content.getY() + 6, shapePiece.getWidth(), 24 });
+        place (ParamId::lfoShape, { shapePiece.getX(), content.getY() + 6, shapePiece.getWidth(), 24 });
         content.removeFromLeft (8);
         knobs = sectionKnobRow (content);
-        layoutKnobRow (knobs, { "LFO_RATE", "LFO_PITCH", "LFO_FILT", "LFO_AMP", "LFO_MW", "GLIDE", "BEND" }, 64);
+        layoutKnobRow (knobs, { ParamId::lfoRate, ParamId::lfoPitch, ParamId::lfoFilter, ParamId::lfoAmp, ParamId::lfoModWheel, ParamId::glide, ParamId::bend }, 64);
 
         row.removeFromLeft (10);
         content = addSection ("MASTER", Palette::red, row);
         knobs = sectionKnobRow (content);
-        layoutKnobRow (knobs, { "VOLUME" }, 80);
+        layoutKnobRow (knobs, { ParamId::volume }, 80);
         voicesArea = { content.getX() + 84, content.getY() + 26, content.getWidth() - 90, 34 };
     }
 
@@ -162,22 +162,22 @@ void QuenlorAudioProcessorEditor::resized()
 
         auto column1 = content.removeFromLeft (112);
         const auto syncPiece = column1.removeFromTop (26);
-        place ("DLY_SYNC", syncPiece.withWidth (juce::jmax (0, syncPiece.getWidth() - 4)));
-        place ("DLY_PING", column1.removeFromTop (26));
+        place (ParamId::delaySync, syncPiece.withWidth (juce::jmax (0, syncPiece.getWidth() - 4)));
+        place (ParamId::delayPingPong, column1.removeFromTop (26));
 
         auto column2 = content.removeFromLeft (110);
         column2.removeFromTop (22);
         const auto divPiece = column2.removeFromTop (24);
-        place ("DLY_DIV", divPiece.withWidth (juce::jmax (0, divPiece.getWidth() - 8)));
+        place (ParamId::delayDivision, divPiece.withWidth (juce::jmax (0, divPiece.getWidth() - 8)));
         subLabels.push_back ({ "SYNC TIME", { divPiece.getX() - 4, divPiece.getBottom() - 46, 100, 14 } });
 
         auto knobs = sectionKnobRow (content);
-        layoutKnobRow (knobs, { "DLY_MS", "DLY_FB", "DLY_TONE", "DLY_WOB", "DLY_MIX" }, 68);
+        layoutKnobRow (knobs, { ParamId::delayMs, ParamId::delayFeedback, ParamId::delayTone, ParamId::delayWobble, ParamId::delayMix }, 68);
 
         row.removeFromLeft (10);
         content = addSection ("REVERB", Palette::gold, row);
         knobs = sectionKnobRow (content);
-        layoutKnobRow (knobs, { "REV_SIZE", "REV_DAMP", "REV_PRE", "REV_TONE", "REV_WIDTH", "REV_MIX" }, 68);
+        layoutKnobRow (knobs, { ParamId::reverbSize, ParamId::reverbDamping, ParamId::reverbPreDelay, ParamId::reverbTone, ParamId::reverbWidth, ParamId::reverbMix }, 68);
     }
 
     //==============================================================================

@@ -19,7 +19,7 @@ void QuenlorAudioProcessorEditor::createChorusButtons()
         addAndMakeVisible (button);
     }
 
-    if (auto* parameter = audioProcessor.apvts.getParameter ("CH_MODE"))
+    if (auto* parameter = audioProcessor.apvts.getParameter (ParamId::chorusMode))
     {
         chorusAttachment = std::make_unique<juce::ParameterAttachment> (*parameter,
                                                                          [this] (float value) { onChorusModeChanged (value); },
@@ -34,7 +34,7 @@ void QuenlorAudioProcessorEditor::onChorusButtonClick (int buttonIndex)
         return;
 
     // Clicking the lit button switches the chorus off; clicking another selects its mode.
-    const int mode = juce::roundToInt (audioProcessor.apvts.getRawParameterValue ("CH_MODE")->load());
+    const int mode = juce::roundToInt (audioProcessor.apvts.getRawParameterValue (ParamId::chorusMode)->load());
     const int target = mode == buttonIndex + 1 ? 0 : buttonIndex + 1;
     chorusAttachment->setValueAsCompleteGesture ((float) target);
 }

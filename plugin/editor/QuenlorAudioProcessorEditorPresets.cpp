@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int firstUserPresetId = 10000;
 constexpr int noUserPresetsItemId = 9999;
 constexpr int firstExportPackItemId = 100;
 
@@ -108,7 +107,7 @@ void QuenlorAudioProcessorEditor::refreshPresetBox()
             pendingTitle = userPresets[j].pack;
         }
 
-        pendingSubmenu.addItem (firstUserPresetId + (int) j, userPresets[j].name);
+        pendingSubmenu.addItem (PresetId::forUser ((int) j), userPresets[j].name);
     }
 
     flushSubmenu();
@@ -137,7 +136,7 @@ void QuenlorAudioProcessorEditor::stepPreset (int delta)
         cycle.push_back (i + 1);
 
     for (size_t j = 0; j < audioProcessor.presetManager.presets.size(); ++j)
-        cycle.push_back (firstUserPresetId + (int) j);
+        cycle.push_back (PresetId::forUser ((int) j));
 
     // With no listed preset current, stepping starts from "Init".
     const auto current = std::find (cycle.begin(), cycle.end(), audioProcessor.presetId.load());
@@ -154,10 +153,10 @@ void QuenlorAudioProcessorEditor::onPresetBoxChange()
     if (id <= 0)
         return;
 
-    if (id < firstUserPresetId)
-        audioProcessor.loadFactoryPreset (id - 1);
+    if (! PresetId::isUser (id))
+        audioProcessor.loadFactoryPreset (PresetId::factoryIndex (id));
     else
-        audioProcessor.loadUserPreset (id - firstUserPresetId);
+        audioProcessor.loadUserPreset (PresetId::userIndex (id));
 }
 
 //==============================================================================
@@ -168,16 +167,16 @@ void QuenlorAudioProcessorEditor::showSaveDialog()
     const int id = audioProcessor.presetId.load();
     const auto& userPresets = audioProcessor.presetManager.presets;
 
-    if (id >= firstUserPresetId && juce::isPositiveAndBelow (id - firstUserPresetId, (int) userPresets.size()))
+    if (PresetId::isUser (id) && juce::isPositiveAndBelow (PresetId::userIndex (id), (int) userPresets.size()))
     {
         // The offered pack follows the current user preset, even if this dialog is cancelled.
-        const auto& preset = userPresets[(size_t) (id - firstUserPresetId)];
+        const auto& preset = userPresets[(size_t) PresetId::userIndex (id)];
         defaultName = preset.name;
         lastPack = preset.pack;
     }
     else if (id > 1)
     {
-        defaultName = audioProcessor.getProgramName (id - 1) + " (mine)";
+        defaultName = audioProcessor.getProgramName (PresetId::factoryIndex (id)) + " (mine)";
     }
 
     juce::String message ("Give your sound a name and choose a pack.\n"
@@ -261,7 +260,7 @@ juce::PopupMenu QuenlorAudioProcessorEditor::createPresetMenu (const juce::Strin
     menu.addItem (savePresetItem, "Save Preset...");
     menu.addItem (importItem, "Import Preset or Pack...");
     menu.addSubMenu ("Export Pack", exportMenu, ! packNames.isEmpty());
-    menu.addItem (deleteCurrentItem, "Delete Current Preset", audioProcessor.presetId.load() >= firstUserPresetId);
+    menu.addItem (deleteCurrentItem, "Delete Current Preset", PresetId::isUser (audioProcessor.presetId.load()));
     menu.addSeparator();
     menu.addItem (openFolderItem, "Open Preset Folder");
     menu.addItem (refreshItem, "Refresh List");
@@ -371,7 +370,7 @@ void QuenlorAudioProcessorEditor::exportPackTo (const juce::String& packName, co
 //==============================================================================
 void QuenlorAudioProcessorEditor::confirmDeleteCurrentPreset()
 {
-    const int index = audioProcessor.presetId.load() - firstUserPresetId;
+    const int index = PresetId::userIndex (audioProcessor.presetId.load());
     const auto& userPresets = audioProcessor.presetManager.presets;
 
     if (! juce::isPositiveAndBelow (index, (int) userPresets.size()))

@@ -30,20 +30,18 @@ void QuenlorAudioProcessorEditor::timerCallback()
     const auto enable = [this] (const juce::String& id, bool shouldBeEnabled) { controlsById.at (id)->setEnabled (shouldBeEnabled); };
 
     // Pulse width matters only for the Pulse source, formant shift only for the tape sources.
-    constexpr int lastTapeSource = 7, pulseSource = 9;
-
     for (int deck = 0; deck < 3; ++deck)
     {
-        const int source = juce::roundToInt (rawValue (deckParamId (deck, "SRC")));
-        const bool isOn = rawValue (deckParamId (deck, "ON")) > 0.5f;
+        const int source = juce::roundToInt (rawValue (deckParamId (deck, ParamId::Deck::source)));
+        const bool isOn = rawValue (deckParamId (deck, ParamId::Deck::on)) > 0.5f;
 
-        enable (deckParamId (deck, "PW"), isOn && source == pulseSource);
-        enable (deckParamId (deck, "FORM"), isOn && source <= lastTapeSource);
+        enable (deckParamId (deck, ParamId::Deck::pulseWidth), isOn && source == Source::pulse);
+        enable (deckParamId (deck, ParamId::Deck::formant), isOn && Source::isTape (source));
     }
 
-    const auto sync = rawValue ("DLY_SYNC");
-    enable ("DLY_MS", sync < 0.5f);
-    enable ("DLY_DIV", sync > 0.5f);
+    const auto sync = rawValue (ParamId::delaySync);
+    enable (ParamId::delayMs, sync < 0.5f);
+    enable (ParamId::delayDivision, sync > 0.5f);
 
     if ((int) audioProcessor.presetManager.presets.size() != shownUserPresetCount)
         refreshPresetBox();

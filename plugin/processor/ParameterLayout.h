@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterIds.h"
+
 // The plug-in's 97 parameters: 22 per deck for three decks, then 31 global ones.
 // The IDs, their order, ranges and defaults are a file format: the host's projects,
 // the factory table and every user preset file address parameters by these IDs and

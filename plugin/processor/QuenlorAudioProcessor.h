@@ -7,6 +7,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "Chorus.h"
+#include "PresetIds.h"
 #include "RawParameters.h"
 #include "ReverbSection.h"
 #include "TapeEcho.h"

@@ -42,7 +42,7 @@ void QuenlorAudioProcessor::loadFactoryPreset (int index)
         return;
 
     currentProgram = index;
-    presetId = index + 1;
+    presetId = PresetId::forFactory (index);
     userFile = juce::File();
     presetName = getProgramName (index);
 
@@ -76,7 +76,7 @@ bool QuenlorAudioProcessor::loadUserPreset (int index)
 
     userFile = preset.file;
     presetName = preset.name;
-    presetId = 10000 + index;
+    presetId = PresetId::forUser (index);
     return true;
 }
 
@@ -98,7 +98,7 @@ void QuenlorAudioProcessor::resolvePresetId()
     {
         if (presets[i].file == userFile)
         {
-            presetId = 10000 + (int) i;
+            presetId = PresetId::forUser ((int) i);
             return;
         }
     }
@@ -124,7 +124,7 @@ bool QuenlorAudioProcessor::deleteUserPreset (int index)
     const auto idBefore = presetId.load();
     const auto removed = presetManager.deletePreset (index);
 
-    if (idBefore == 10000 + index)
+    if (idBefore == PresetId::forUser (index))
     {
         userFile = juce::File();
         presetId = 0;
@@ -196,9 +196,9 @@ void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const auto path = state.getProperty ("userFile").toString();
     userFile = path.startsWith (juce::File::getSeparatorString()) ? juce::File (path) : juce::File();
 
-    if (presetId >= 10000)
+    if (PresetId::isUser (presetId))
         resolvePresetId();
 
-    if (const auto id = presetId.load(); id >= 1 && id <= 9999)
-        currentProgram = id - 1;
+    if (const auto id = presetId.load(); PresetId::isFactory (id))
+        currentProgram = PresetId::factoryIndex (id);
 }

@@ -17,41 +17,41 @@ RawParameters::RawParameters (juce::AudioProcessorValueTreeState& apvts)
     for (int d = 0; d < 3; ++d)
     {
         auto get = [&] (const char* suffix) { return raw (apvts, deckParamId (d, suffix)); };
-        decks[(size_t) d] = { get ("ON"),   get ("SRC"),   get ("SEMI"), get ("FINE"), get ("LEVEL"), get ("PAN"),
-                              get ("PW"),   get ("FORM"),  get ("FTYPE"), get ("CUT"), get ("RES"),   get ("FENV"),
-                              get ("FKEY"), get ("VEL"),   get ("FA"),   get ("FD"),   get ("FS"),    get ("FR"),
-                              get ("AA"),   get ("AD"),    get ("AS"),   get ("AR") };
+        decks[(size_t) d] = { get (ParamId::Deck::on),   get (ParamId::Deck::source),   get (ParamId::Deck::semitones), get (ParamId::Deck::fine), get (ParamId::Deck::level), get (ParamId::Deck::pan),
+                              get (ParamId::Deck::pulseWidth),   get (ParamId::Deck::formant),  get (ParamId::Deck::filterType), get (ParamId::Deck::cutoff), get (ParamId::Deck::resonance),   get (ParamId::Deck::filterEnvAmount),
+                              get (ParamId::Deck::keyTracking), get (ParamId::Deck::velocity),   get (ParamId::Deck::filterAttack),   get (ParamId::Deck::filterDecay),   get (ParamId::Deck::filterSustain),    get (ParamId::Deck::filterRelease),
+                              get (ParamId::Deck::ampAttack),   get (ParamId::Deck::ampDecay),    get (ParamId::Deck::ampSustain),   get (ParamId::Deck::ampRelease) };
     }
 
-    lfoShape       = raw (apvts, "LFO_SHAPE");
-    lfoRate        = raw (apvts, "LFO_RATE");
-    lfoPitch       = raw (apvts, "LFO_PITCH");
-    lfoFilter      = raw (apvts, "LFO_FILT");
-    lfoAmp         = raw (apvts, "LFO_AMP");
-    lfoModWheel    = raw (apvts, "LFO_MW");
-    glide          = raw (apvts, "GLIDE");
-    bend           = raw (apvts, "BEND");
-    tapeWow        = raw (apvts, "T_WOW");
-    tapeFlutter    = raw (apvts, "T_FLUT");
-    tapeHiss       = raw (apvts, "T_HISS");
-    tapeAge        = raw (apvts, "T_AGE");
-    tapeStartLag   = raw (apvts, "T_START");
-    tapeLength     = raw (apvts, "T_LEN");
-    tapeSpeed      = raw (apvts, "T_SPEED");
-    chorusMode     = raw (apvts, "CH_MODE");
-    delayMix       = raw (apvts, "DLY_MIX");
-    delaySync      = raw (apvts, "DLY_SYNC");
-    delayDivision  = raw (apvts, "DLY_DIV");
-    delayMs        = raw (apvts, "DLY_MS");
-    delayFeedback  = raw (apvts, "DLY_FB");
-    delayTone      = raw (apvts, "DLY_TONE");
-    delayWobble    = raw (apvts, "DLY_WOB");
-    delayPingPong  = raw (apvts, "DLY_PING");
-    reverbMix      = raw (apvts, "REV_MIX");
-    reverbSize     = raw (apvts, "REV_SIZE");
-    reverbDamping  = raw (apvts, "REV_DAMP");
-    reverbPreDelay = raw (apvts, "REV_PRE");
-    reverbTone     = raw (apvts, "REV_TONE");
-    reverbWidth    = raw (apvts, "REV_WIDTH");
-    volume         = raw (apvts, "VOLUME");
+    lfoShape       = raw (apvts, ParamId::lfoShape);
+    lfoRate        = raw (apvts, ParamId::lfoRate);
+    lfoPitch       = raw (apvts, ParamId::lfoPitch);
+    lfoFilter      = raw (apvts, ParamId::lfoFilter);
+    lfoAmp         = raw (apvts, ParamId::lfoAmp);
+    lfoModWheel    = raw (apvts, ParamId::lfoModWheel);
+    glide          = raw (apvts, ParamId::glide);
+    bend           = raw (apvts, ParamId::bend);
+    tapeWow        = raw (apvts, ParamId::tapeWow);
+    tapeFlutter    = raw (apvts, ParamId::tapeFlutter);
+    tapeHiss       = raw (apvts, ParamId::tapeHiss);
+    tapeAge        = raw (apvts, ParamId::tapeAge);
+    tapeStartLag   = raw (apvts, ParamId::tapeStartLag);
+    tapeLength     = raw (apvts, ParamId::tapeLength);
+    tapeSpeed      = raw (apvts, ParamId::tapeSpeed);
+    chorusMode     = raw (apvts, ParamId::chorusMode);
+    delayMix       = raw (apvts, ParamId::delayMix);
+    delaySync      = raw (apvts, ParamId::delaySync);
+    delayDivision  = raw (apvts, ParamId::delayDivision);
+    delayMs        = raw (apvts, ParamId::delayMs);
+    delayFeedback  = raw (apvts, ParamId::delayFeedback);
+    delayTone      = raw (apvts, ParamId::delayTone);
+    delayWobble    = raw (apvts, ParamId::delayWobble);
+    delayPingPong  = raw (apvts, ParamId::delayPingPong);
+    reverbMix      = raw (apvts, ParamId::reverbMix);
+    reverbSize     = raw (apvts, ParamId::reverbSize);
+    reverbDamping  = raw (apvts, ParamId::reverbDamping);
+    reverbPreDelay = raw (apvts, ParamId::reverbPreDelay);
+    reverbTone     = raw (apvts, ParamId::reverbTone);
+    reverbWidth    = raw (apvts, ParamId::reverbWidth);
+    volume         = raw (apvts, ParamId::volume);
 }

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterIds.h"
+
 /** Pointers to the parameter tree's raw (plain) values, looked up once so that the audio
     thread reads every parameter without building or searching ID texts. */
 struct RawParameters
