@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-apps libx11-dev

@@ -9,28 +9,28 @@ namespace ParamId
 /** The suffixes of a deck's 22 IDs: deckParamId (0, ParamId::Deck::level) is "D1_LEVEL". */
 namespace Deck
 {
-    inline constexpr const char* on              = "ON";
-    inline constexpr const char* source          = "SRC";
-    inline constexpr const char* semitones       = "SEMI";
-    inline constexpr const char* fine            = "FINE";
-    inline constexpr const char* level           = "LEVEL";
-    inline constexpr const char* pan             = "PAN";
-    inline constexpr const char* pulseWidth      = "PW";
-    inline constexpr const char* formant         = "FORM";
-    inline constexpr const char* filterType      = "FTYPE";
-    inline constexpr const char* cutoff          = "CUT";
-    inline constexpr const char* resonance       = "RES";
-    inline constexpr const char* filterEnvAmount = "FENV";
-    inline constexpr const char* keyTracking     = "FKEY";
-    inline constexpr const char* velocity        = "VEL";
-    inline constexpr const char* filterAttack    = "FA";
-    inline constexpr const char* filterDecay     = "FD";
-    inline constexpr const char* filterSustain   = "FS";
-    inline constexpr const char* filterRelease   = "FR";
-    inline constexpr const char* ampAttack       = "AA";
-    inline constexpr const char* ampDecay        = "AD";
-    inline constexpr const char* ampSustain      = "AS";
-    inline constexpr const char* ampRelease      = "AR";
+inline constexpr const char* on              = "ON";
+inline constexpr const char* source          = "SRC";
+inline constexpr const char* semitones       = "SEMI";
+inline constexpr const char* fine            = "FINE";
+inline constexpr const char* level           = "LEVEL";
+inline constexpr const char* pan             = "PAN";
+inline constexpr const char* pulseWidth      = "PW";
+inline constexpr const char* formant         = "FORM";
+inline constexpr const char* filterType      = "FTYPE";
+inline constexpr const char* cutoff          = "CUT";
+inline constexpr const char* resonance       = "RES";
+inline constexpr const char* filterEnvAmount = "FENV";
+inline constexpr const char* keyTracking     = "FKEY";
+inline constexpr const char* velocity        = "VEL";
+inline constexpr const char* filterAttack    = "FA";
+inline constexpr const char* filterDecay     = "FD";
+inline constexpr const char* filterSustain   = "FS";
+inline constexpr const char* filterRelease   = "FR";
+inline constexpr const char* ampAttack       = "AA";
+inline constexpr const char* ampDecay        = "AD";
+inline constexpr const char* ampSustain      = "AS";
+inline constexpr const char* ampRelease      = "AR";
 } // namespace Deck
 
 // The 31 global IDs.

@@ -1,3 +1,30 @@
+// How a voice renders (renderGroup), chunk by chunk of up to 64 samples:
+//
+//   shared modulation     glide, bend, LFO vibrato and the tape: speed offset, wow, flutter,
+//   runSharedModulation   drift and start lag give each sample's base frequency; the tape's
+//                         length fade and dropouts, and each deck's hiss draws
+//          |
+//   sources               each deck's oscillators at the deck's tuning, a tape source's also
+//   runOscillators        bent by the tape; a plain waveform comes out finished
+//          |
+//   tape stage            a tape source's own filters (one-pole, low-pass, formants beside the
+//   finishSources         dry path, breath noise), then the tape's age, hiss and fade: the same
+//                         source of up to four voices side by side in vector lanes
+//          |
+//   filters               the deck filter, its cutoff set every eighth sample from the filter
+//   runFilterEnvelope     envelope, key tracking and LFO; four filters side by side
+//   filterChunk
+//          |
+//   envelopes             the amplitude envelope with velocity, level and tremolo scales the
+//   runAmpEnvelopes       filter's output; it runs first of all, as a deck stops where it ends
+//          |
+//   mix                   each deck panned into the output
+//   mixChunk
+//
+// Every per-sample step is written once, for a float and for vector lanes alike: the tape in
+// TapeModel.h, the source filters in SourceModel.h, Biquad.h and Noise.h, the deck filter in
+// FilterSteps.h, and softClip in SoftClip.h.
+
 #include "Voice.h"
 
 #include <algorithm>

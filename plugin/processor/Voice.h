@@ -34,7 +34,8 @@ extern std::atomic<int32_t> voiceAgeCounter;
 
 /** One voice: a note played on three decks at once, with the tape model (glide, wow, flutter,
     drift, start lag and speed offset on the pitch; age, hiss and tape length on the tape
-    sources). A voice is idle when the amplitude envelopes of all three decks are idle. */
+    sources). A voice is idle when the amplitude envelopes of all three decks are idle.
+    Voice.cpp opens with a picture of the passes a chunk goes through. */
 struct Voice
 {
     using Decks = std::array<DeckSettings, 3>;
