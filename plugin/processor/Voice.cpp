@@ -311,9 +311,12 @@ void Voice::runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkL
     Everything with a chain from sample to sample runs in this one pass, its state in locals. */
 void Voice::runSharedModulation (CallState& c, Modulation& m, int chunkLength) noexcept
 {
-    const auto& tape = c.tape;
+    // Local copies, so that the compiler can keep them in registers through the stores below.
+    const auto tape = c.tape;
     auto motion = c.motion;
-    double pitchNow = currentPitch;
+    double pitchNow = currentPitch, f0Pitch = c.f0Pitch, f0 = c.f0;
+    const double target = targetPitch, glideFactor = c.glideFactor;
+    const float bendSemitones = c.bendSemitones, vibratoDepth = c.vibratoDepth;
 
     double tapeCents[chunkSize];
     float dropouts[chunkSize];
@@ -331,22 +334,22 @@ void Voice::runSharedModulation (CallState& c, Modulation& m, int chunkLength) n
 
     for (int j = 0; j < chunkLength; ++j)
     {
-        pitchNow += (targetPitch - pitchNow) * c.glideFactor;
+        pitchNow += (target - pitchNow) * glideFactor;
 
         const auto tapeNow = tape.step (motion);
         tapeCents[j] = tapeNow.cents;
         shared.fades[j] = tapeNow.fade;
         dropouts[j] = tapeNow.dropout;
 
-        const double pitch = pitchNow + c.bendSemitones + m.lfo[j] * c.vibratoDepth + tape.speedSemitones;
+        const double pitch = pitchNow + bendSemitones + m.lfo[j] * vibratoDepth + tape.speedSemitones;
 
-        if (! (pitch == c.f0Pitch))
+        if (! (pitch == f0Pitch))
         {
-            c.f0Pitch = pitch;
-            c.f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
+            f0Pitch = pitch;
+            f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
         }
 
-        m.f0[j] = c.f0;
+        m.f0[j] = f0;
 
         for (size_t d = 0; d < decks.size(); ++d)
             if (hissDraws[d] && j < lengths[d])
@@ -357,6 +360,8 @@ void Voice::runSharedModulation (CallState& c, Modulation& m, int chunkLength) n
         decks[d].hissState = hissStates[d];
 
     c.motion = motion;
+    c.f0Pitch = f0Pitch;
+    c.f0 = f0;
     wowPhase = motion.wowPhase;
     flutterPhase = motion.flutterPhase;
     dropoutPhase = motion.dropoutPhase;
