@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "processor/Voice.h"
+#include "processor/voice/Voice.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "Chorus.h"
+#include "processor/effects/Chorus.h"
 #include "PresetIds.h"
 #include "RawParameters.h"
-#include "ReverbSection.h"
-#include "TapeEcho.h"
-#include "Voice.h"
+#include "processor/effects/ReverbSection.h"
+#include "processor/effects/TapeEcho.h"
+#include "processor/voice/Voice.h"
 
 #include "presets/PresetManager.h"
 

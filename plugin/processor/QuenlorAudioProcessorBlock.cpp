@@ -1,8 +1,8 @@
 #include "QuenlorAudioProcessor.h"
 
-#include "FastMath.h"
-#include "Lanes.h"
-#include "SoftClip.h"
+#include "processor/vector/FastMath.h"
+#include "processor/vector/Lanes.h"
+#include "processor/vector/SoftClip.h"
 
 // The audio block: parameter snapshot, wheels, LFO, the walk over the MIDI events with the
 // voices rendered up to each one, the effects in series, the output stage and the meters.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ProcessorRig.h"
-#include "processor/SoftClip.h"
+#include "processor/vector/SoftClip.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/Chorus.h"
+#include "processor/effects/Chorus.h"
 
 namespace
 {

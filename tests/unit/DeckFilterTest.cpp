@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "SignalMeasure.h"
-#include "processor/Biquad.h"
-#include "processor/DeckFilter.h"
+#include "processor/filters/Biquad.h"
+#include "processor/filters/DeckFilter.h"
 
 namespace
 {

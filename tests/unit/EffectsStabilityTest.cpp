@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "processor/Chorus.h"
-#include "processor/ReverbSection.h"
-#include "processor/TapeEcho.h"
+#include "processor/effects/Chorus.h"
+#include "processor/effects/ReverbSection.h"
+#include "processor/effects/TapeEcho.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processor/Envelope.h"
+#include "processor/voice/Envelope.h"
 
 namespace
 {

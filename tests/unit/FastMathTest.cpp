@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "processor/FastMath.h"
-#include "processor/Lanes.h"
-#include "processor/SoftClip.h"
+#include "processor/vector/FastMath.h"
+#include "processor/vector/Lanes.h"
+#include "processor/vector/SoftClip.h"
 
 TEST (Exp2Small, MatchesTheLibraryToTheLastBitOverTheTapeDeviationRange)
 {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processor/FilterRun.h"
+#include "processor/filters/FilterRun.h"
 
 namespace
 {

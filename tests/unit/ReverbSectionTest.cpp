@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "StereoSignal.h"
-#include "processor/ReverbSection.h"
+#include "processor/effects/ReverbSection.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SignalMeasure.h"
-#include "processor/SourceModel.h"
+#include "processor/sources/SourceModel.h"
 
 namespace
 {

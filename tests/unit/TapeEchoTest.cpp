@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "StereoSignal.h"
-#include "processor/SoftClip.h"
-#include "processor/TapeEcho.h"
+#include "processor/vector/SoftClip.h"
+#include "processor/effects/TapeEcho.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include "ProcessorProbe.h"
 #include "SignalMeasure.h"
-#include "processor/Voice.h"
+#include "processor/voice/Voice.h"
 
 namespace
 {

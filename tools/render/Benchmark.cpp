@@ -5,10 +5,10 @@
 
 #include "OfflineRenderer.h"
 #include "RenderSupport.h"
-#include "processor/Chorus.h"
+#include "processor/effects/Chorus.h"
 #include "processor/QuenlorAudioProcessor.h"
-#include "processor/ReverbSection.h"
-#include "processor/TapeEcho.h"
+#include "processor/effects/ReverbSection.h"
+#include "processor/effects/TapeEcho.h"
 
 namespace
 {

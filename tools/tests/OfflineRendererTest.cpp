@@ -5,7 +5,7 @@
 #include "OfflineRenderer.h"
 #include "RenderSupport.h"
 #include "processor/QuenlorAudioProcessor.h"
-#include "processor/TapeEcho.h"
+#include "processor/effects/TapeEcho.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
-#include "TapeEcho.h"
+#include "processor/effects/TapeEcho.h"
 
 #include <cmath>
 
-#include "FastMath.h"
-#include "InterpolatedRead.h"
-#include "SoftClip.h"
+#include "processor/vector/FastMath.h"
+#include "processor/effects/InterpolatedRead.h"
+#include "processor/vector/SoftClip.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "Choices.h"
-#include "SoftClip.h"
+#include "processor/Choices.h"
+#include "processor/vector/SoftClip.h"
 
 // The deck filter's per-sample steps, written once for any sample type: a float for one
 // filter, or a type that holds several filters side by side (one per vector lane). The

@@ -1,4 +1,4 @@
-#include "Envelope.h"
+#include "processor/voice/Envelope.h"
 
 #include <algorithm>
 #include <cmath>

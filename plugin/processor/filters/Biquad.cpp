@@ -1,4 +1,4 @@
-#include "Biquad.h"
+#include "processor/filters/Biquad.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TapeModel.h"
+#include "processor/voice/TapeModel.h"
 
 #include <cmath>
 

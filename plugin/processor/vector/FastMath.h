@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Lanes.h"
+#include "processor/vector/Lanes.h"
 
 /** sin (2 pi x) for a phase x in cycles (of magnitude below 2^62), in double precision.
 

@@ -1,6 +1,6 @@
-#include "FilterRun.h"
+#include "processor/filters/FilterRun.h"
 
-#include "Lanes.h"
+#include "processor/vector/Lanes.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
-#include "SourceModel.h"
+#include "processor/sources/SourceModel.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <juce_core/juce_core.h>
 
-#include "Choices.h"
-#include "FastMath.h"
-#include "Lanes.h"
-#include "SourceLanes.h"
+#include "processor/Choices.h"
+#include "processor/vector/FastMath.h"
+#include "processor/vector/Lanes.h"
+#include "processor/sources/SourceLanes.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "DeckFilter.h"
+#include "processor/filters/DeckFilter.h"
 
 /** The longest run runFilters takes. */
 inline constexpr int maxFilterRunLength = 64;

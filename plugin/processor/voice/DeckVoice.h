@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "DeckFilter.h"
-#include "Envelope.h"
-#include "SourceModel.h"
+#include "processor/filters/DeckFilter.h"
+#include "processor/voice/Envelope.h"
+#include "processor/sources/SourceModel.h"
 
 /** One deck of a voice: its source, its two envelopes, its filter, the states of the tape
     stage's age and hiss low-passes, and the last cutoff offset with its factor 2^octaves. */

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Biquad.h"
-#include "Lanes.h"
+#include "processor/filters/Biquad.h"
+#include "processor/vector/Lanes.h"
 
 /** Up to four biquads side by side, one per lane, with the operations of Biquad::process in
     every lane; a lane without a filter passes its input through. */

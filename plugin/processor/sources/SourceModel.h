@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Biquad.h"
-#include "Noise.h"
+#include "processor/filters/Biquad.h"
+#include "processor/sources/Noise.h"
 
 /** Two-sample polynomial band-limited step residual for a phase t and increment dt (cycles). */
 inline float polyBlep (double t, double dt) noexcept

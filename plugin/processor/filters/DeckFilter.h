@@ -3,8 +3,8 @@
 #include <array>
 #include <limits>
 
-#include "Choices.h"
-#include "FilterSteps.h"
+#include "processor/Choices.h"
+#include "processor/filters/FilterSteps.h"
 
 /** The coefficients of a deck's filter, designed by DeckFilter::setParameters, and the
     per-sample step that runs them over a filter state. A copy of them is all a filter needs to

@@ -1,11 +1,11 @@
-#include "Chorus.h"
+#include "processor/effects/Chorus.h"
 
 #include <cmath>
 
 #include <juce_core/juce_core.h>
 
-#include "FastMath.h"
-#include "InterpolatedRead.h"
+#include "processor/vector/FastMath.h"
+#include "processor/effects/InterpolatedRead.h"
 
 namespace
 {

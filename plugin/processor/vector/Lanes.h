@@ -4,7 +4,7 @@
 
 #include <emmintrin.h>
 
-#include "SoftClip.h"
+#include "processor/vector/SoftClip.h"
 
 // The only home of the vector intrinsics: value types whose operators are the scalar
 // operations lane by lane, so that a per-sample step written as a template runs on a float

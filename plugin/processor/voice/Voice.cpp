@@ -25,7 +25,7 @@
 // TapeModel.h, the source filters in SourceModel.h, Biquad.h and Noise.h, the deck filter in
 // FilterSteps.h, and softClip in SoftClip.h.
 
-#include "Voice.h"
+#include "processor/voice/Voice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,9 +33,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include "FastMath.h"
-#include "FilterRun.h"
-#include "Lanes.h"
+#include "processor/vector/FastMath.h"
+#include "processor/filters/FilterRun.h"
+#include "processor/vector/Lanes.h"
 
 std::atomic<int32_t> voiceAgeCounter { 0 };
 

@@ -1,4 +1,4 @@
-#include "ReverbSection.h"
+#include "processor/effects/ReverbSection.h"
 
 #include <cmath>
 

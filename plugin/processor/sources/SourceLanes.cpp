@@ -1,11 +1,11 @@
-#include "SourceLanes.h"
+#include "processor/sources/SourceLanes.h"
 
 #include <algorithm>
 #include <array>
 
-#include "BiquadLanes.h"
-#include "Lanes.h"
-#include "TapeModel.h"
+#include "processor/filters/BiquadLanes.h"
+#include "processor/vector/Lanes.h"
+#include "processor/voice/TapeModel.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "DeckFilter.h"
+#include "processor/filters/DeckFilter.h"
 
 #include <cmath>
 

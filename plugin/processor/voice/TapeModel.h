@@ -5,10 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include "FastMath.h"
-#include "Noise.h"
-#include "SoftClip.h"
-#include "VoiceSettings.h"
+#include "processor/vector/FastMath.h"
+#include "processor/sources/Noise.h"
+#include "processor/vector/SoftClip.h"
+#include "processor/voice/VoiceSettings.h"
 
 /** The tape model: what the tape machine does to a voice.
 

@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Choices.h"
-#include "DeckVoice.h"
-#include "FastMath.h"
-#include "FilterRun.h"
-#include "SourceLanes.h"
-#include "TapeModel.h"
-#include "VoiceSettings.h"
+#include "processor/Choices.h"
+#include "processor/voice/DeckVoice.h"
+#include "processor/vector/FastMath.h"
+#include "processor/filters/FilterRun.h"
+#include "processor/sources/SourceLanes.h"
+#include "processor/voice/TapeModel.h"
+#include "processor/voice/VoiceSettings.h"
 
 /** Output level of each source, by source index. */
 inline constexpr std::array<float, Source::count> sourceLevels {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SourceModel.h"
+#include "processor/sources/SourceModel.h"
 
 /** One deck's part in a run of four modelled tape sources of one kind: its source, the
     chunk it works on and its tape stage (age and hiss after the source, then the fade). */
