@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int sawSource = 8;
 
 float peak (const std::vector<float>& x, size_t from, size_t to)
 {
@@ -34,7 +33,7 @@ TEST (BlockWalk, ANoteStartsAtItsEventsSampleAndNotBefore)
     {
         SCOPED_TRACE (k);
         ProcessorRig rig;
-        rig.useSingleDeck (sawSource);
+        rig.useSingleDeck (Source::saw);
 
         rig.block (512, { ProcessorRig::noteOn (k, 60, 127) });
 
@@ -50,7 +49,7 @@ TEST (BlockWalk, ANoteStartsAtItsEventsSampleAndNotBefore)
 TEST (BlockWalk, EventsBeyondTheBlockAreHandledAfterItAndNegativeOnesBeforeIt)
 {
     ProcessorRig rig;
-    rig.useSingleDeck (sawSource);
+    rig.useSingleDeck (Source::saw);
 
     rig.block (256, { ProcessorRig::noteOn (256 + 100, 60, 127) });
     EXPECT_EQ (peak (rig.left, 0, 256), 0.0f);
@@ -63,7 +62,7 @@ TEST (BlockWalk, EventsBeyondTheBlockAreHandledAfterItAndNegativeOnesBeforeIt)
     EXPECT_GT (peak (rig.left, 256, 256 + 32), 0.0f);
 
     ProcessorRig early;
-    early.useSingleDeck (sawSource);
+    early.useSingleDeck (Source::saw);
     early.block (256, { ProcessorRig::noteOn (-50, 60, 127) });
     EXPECT_EQ (early.probe.voices()[0].sampleCounter, 256);
 }
@@ -71,7 +70,7 @@ TEST (BlockWalk, EventsBeyondTheBlockAreHandledAfterItAndNegativeOnesBeforeIt)
 TEST (BlockWalk, EventsAtOnePositionRenderNothingBetweenThem)
 {
     ProcessorRig rig;
-    rig.useSingleDeck (sawSource);
+    rig.useSingleDeck (Source::saw);
 
     rig.block (512, { ProcessorRig::noteOn (100, 60), ProcessorRig::noteOn (100, 64),
                       ProcessorRig::noteOn (300, 67) });
@@ -161,7 +160,7 @@ TEST (BlockWalk, AnEmptyBlockStillReadsParametersHandlesEventsAndPublishesMeters
 TEST (BlockWalk, MetersFollowTheLoudestAmpEnvelopeAndCountVoicesUntilTheirReleaseEnds)
 {
     ProcessorRig rig;
-    rig.useSingleDeck (sawSource);
+    rig.useSingleDeck (Source::saw);
     rig.set ("D1_AR", 0.1f);
     rig.set ("D3_ON", 1.0f);
     rig.set ("D3_AS", 0.4f);
@@ -241,7 +240,7 @@ TEST (OutputStage, TheVolumeRampEndsAfterExactlyThirtyMilliseconds)
 TEST (OutputStage, ALoudChordNeverLeavesPlusMinusOne)
 {
     ProcessorRig rig;
-    rig.useSingleDeck (sawSource);
+    rig.useSingleDeck (Source::saw);
     for (int deck = 1; deck <= 3; ++deck)
     {
         const juce::String prefix ("D" + juce::String (deck) + "_");
@@ -395,7 +394,7 @@ TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
             rig.processor.setPlayHead (&playHead);
 
         // A short click of a saw, heard dry and once through the echo.
-        rig.useSingleDeck (sawSource);
+        rig.useSingleDeck (Source::saw);
         rig.set ("D1_AD", 0.005f);
         rig.set ("D1_AS", 0.0f);
         rig.set ("DLY_MIX", 1.0f);

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int sawSource = 8;
 constexpr int c4 = 60;
 
 using Rig = ProcessorRig;
@@ -131,7 +130,7 @@ TEST (Midi, SustainPedalStates)
 TEST (Midi, ThePedalHoldsTheSound)
 {
     Rig rig;
-    rig.useSingleDeck (sawSource);
+    rig.useSingleDeck (Source::saw);
     rig.set ("D1_AR", 0.05f);
 
     rig.run (rig.seconds (0.5), 512, { Rig::controller (0, 64, 127), Rig::noteOn (0, 57), Rig::noteOff (256, 57) });
@@ -183,7 +182,7 @@ TEST (Midi, StealingTakesFreeThenOldestReleasedThenOldest)
     // A free voice is taken before any stealing: the lowest free index.
     {
         Rig rig;
-        rig.useSingleDeck (sawSource);
+        rig.useSingleDeck (Source::saw);
         rig.set ("D1_AR", 0.001f);
         rig.block (64, { Rig::noteOn (0, 40), Rig::noteOn (0, 41), Rig::noteOn (0, 42), Rig::noteOff (10, 41) });
         rig.run (rig.seconds (0.05));
@@ -235,7 +234,7 @@ TEST (Midi, AllSoundOffSilencesAtOnceWhileTheEffectTailsGoOn)
     {
         SCOPED_TRACE (effects ? "echo and reverb" : "dry");
         Rig rig;
-        rig.useSingleDeck (sawSource);
+        rig.useSingleDeck (Source::saw);
         rig.set ("D1_AR", 2.0f);
         rig.set ("DLY_MIX", effects ? 0.5f : 0.0f);
         rig.set ("DLY_MS", 100.0f);
@@ -353,7 +352,7 @@ TEST (Midi, AWheelMoveBendsThePitchByTheRange)
 TEST (Midi, PrepareWhileANoteSoundsSilencesAndForgetsKeysButNotThePedal)
 {
     Rig rig;
-    rig.useSingleDeck (sawSource);
+    rig.useSingleDeck (Source::saw);
     rig.run (2048, 512, { Rig::noteOn (0, 60), Rig::controller (0, 64, 127), Rig::noteOn (0, 62), Rig::noteOff (10, 62) });
     EXPECT_EQ (rig.probe.countActiveVoices(), 2);
 

@@ -12,8 +12,7 @@
 
 namespace
 {
-enum Source { flute = 0, strings = 1, violins = 2, choir = 4, vibes = 7, saw = 8, pulse = 9, triangle = 10, sine = 11 };
-enum FilterType { moog = 0, arp = 1, jupiter = 2, synthex = 4, highPass = 5 };
+using namespace Source;
 
 bool isIdle (const Voice& voice)
 {
@@ -35,7 +34,7 @@ struct VoiceRig
         {
             d.on = false;
             d.source = sine;
-            d.filterType = moog;
+            d.filterType = FilterType::moog24;
             d.cutoff = 20000.0f;
             d.resonance = 0.0f;
             d.keyTracking = 0.0f;
@@ -391,7 +390,7 @@ TEST (Voice, SameNoteCounterSoundsTheSameInAnyVoice)
         rig->decks[0].source = vibes;
         rig->decks[1] = rig->decks[0];
         rig->decks[1].source = saw;
-        rig->decks[1].filterType = synthex;
+        rig->decks[1].filterType = FilterType::synthex12;
         rig->decks[1].cutoff = 3000.0f;
         rig->decks[2] = rig->decks[0];
         rig->decks[2].source = pulse;
@@ -498,7 +497,7 @@ TEST (Voice, CutoffFollowsEnvelopeKeyAndVelocityEveryEighthSampleWithDecksStagge
     {
         d.on = true;
         d.source = saw;
-        d.filterType = jupiter;
+        d.filterType = FilterType::jupiter12;
         d.cutoff = 200.0f;
         d.filterEnvAmount = 0.5f;
         d.keyTracking = 1.0f;
@@ -680,7 +679,7 @@ TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
     constexpr int blockLength = 100;
 
     Voice::Decks decks;
-    const int types[] = { arp, synthex, 3 };
+    const int types[] = { FilterType::arp24, FilterType::synthex12, FilterType::juno24 };
     for (size_t d = 0; d < decks.size(); ++d)
     {
         decks[d].source = (int) d * 3 + 1;

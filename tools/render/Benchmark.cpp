@@ -6,6 +6,7 @@
 #include "OfflineRenderer.h"
 #include "RenderSupport.h"
 #include "processor/effects/Chorus.h"
+#include "processor/ParameterLayout.h"
 #include "processor/QuenlorAudioProcessor.h"
 #include "processor/effects/ReverbSection.h"
 #include "processor/effects/TapeEcho.h"
@@ -24,23 +25,22 @@ namespace
 
     void setWorstCase (juce::AudioProcessorValueTreeState& state)
     {
-        for (int deck = 1; deck <= 3; ++deck)
+        for (int deck = 0; deck < 3; ++deck)
         {
-            const juce::String prefix ("D" + juce::String (deck) + "_");
-            setPlainParameter (state, prefix + "ON", 1.0f);
-            setPlainParameter (state, prefix + "SRC", 2.0f);     // "Violins"
-            setPlainParameter (state, prefix + "FTYPE", 1.0f);   // "ARP 24"
-            setPlainParameter (state, prefix + "RES", 0.7f);
-            setPlainParameter (state, prefix + "FENV", 1.0f);
+            setPlainParameter (state, deckParamId (deck, ParamId::Deck::on), 1.0f);
+            setPlainParameter (state, deckParamId (deck, ParamId::Deck::source), (float) Source::violins);
+            setPlainParameter (state, deckParamId (deck, ParamId::Deck::filterType), (float) FilterType::arp24);
+            setPlainParameter (state, deckParamId (deck, ParamId::Deck::resonance), 0.7f);
+            setPlainParameter (state, deckParamId (deck, ParamId::Deck::filterEnvAmount), 1.0f);
         }
 
-        setPlainParameter (state, "T_AGE", 0.8f);
-        setPlainParameter (state, "T_HISS", 0.5f);
-        setPlainParameter (state, "CH_MODE", 3.0f);             // "I + II"
-        setPlainParameter (state, "DLY_MIX", 0.5f);
-        setPlainParameter (state, "DLY_WOB", 1.0f);
-        setPlainParameter (state, "DLY_PING", 1.0f);
-        setPlainParameter (state, "REV_MIX", 0.5f);
+        setPlainParameter (state, ParamId::tapeAge, 0.8f);
+        setPlainParameter (state, ParamId::tapeHiss, 0.5f);
+        setPlainParameter (state, ParamId::chorusMode, 3.0f);  // "I + II"
+        setPlainParameter (state, ParamId::delayMix, 0.5f);
+        setPlainParameter (state, ParamId::delayWobble, 1.0f);
+        setPlainParameter (state, ParamId::delayPingPong, 1.0f);
+        setPlainParameter (state, ParamId::reverbMix, 0.5f);
     }
 
     struct Scenario
