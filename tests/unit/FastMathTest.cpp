@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "processor/filters/BiquadLanes.h"
+#include "processor/sources/Noise.h"
 #include "processor/vector/FastMath.h"
 #include "processor/vector/Lanes.h"
 #include "processor/vector/SoftClip.h"
@@ -122,4 +124,64 @@ TEST (SoftClipLanes, GivesTheScalarClipperInEveryLane)
     float nan[4];
     softClip (Lanes (std::numeric_limits<float>::quiet_NaN())).store (nan);
     EXPECT_TRUE (std::isnan (nan[0]));
+}
+
+TEST (NoiseLanes, GiveEachLaneTheSequenceOfItsOwnState)
+{
+    // Seeds with high bits set catch a signed shift or conversion, the last one the
+    // largest state there is.
+    const uint32_t seeds[4] = { 1u, 0x9E3779B9u, 0x80000000u, 0xFFFFFFFFu };
+    auto states = BitLanes::of (seeds[0], seeds[1], seeds[2], seeds[3]);
+    uint32_t scalar[4] = { seeds[0], seeds[1], seeds[2], seeds[3] };
+
+    for (int step = 0; step < 5000; ++step)
+    {
+        const Lanes values = nextNoise (states);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float expected = nextNoise (scalar[k]);
+            ASSERT_EQ (values[k], expected) << "lane " << k << ", step " << step;
+            ASSERT_EQ (states[k], scalar[k]) << "lane " << k << ", step " << step;
+        }
+    }
+}
+
+TEST (BiquadLanes, RunEachLaneAsItsOwnBiquadAndLeaveAnUnsetLaneUnchanged)
+{
+    // Three different filters in lanes 0..2, lane 3 left as the pass-through it starts as.
+    Biquad filters[3];
+    filters[0].setCoefficients (48000.0, Biquad::lowPass, 900.0, 0.707);
+    filters[1].setCoefficients (48000.0, Biquad::bandPass, 2500.0, 6.0);
+    filters[2].setCoefficients (44100.0, Biquad::bandPass, 12000.0, 1.2);
+    filters[2].s1 = 0.25f;  // a state carried in from an earlier chunk
+    filters[2].s2 = -0.125f;
+
+    BiquadLanes lanes;
+    for (int k = 0; k < 3; ++k)
+    {
+        lanes.set (k, filters[k]);
+        lanes.setStates (k, filters[k]);
+    }
+
+    uint32_t noise = 12345u;
+
+    for (int j = 0; j < 2000; ++j)
+    {
+        const float x[4] = { nextNoise (noise), nextNoise (noise), nextNoise (noise), nextNoise (noise) };
+        const Lanes y = lanes.process (Lanes::load (x));
+
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ (y[k], filters[k].process (x[k])) << "lane " << k << ", sample " << j;
+
+        ASSERT_EQ (y[3], x[3]) << "sample " << j;
+    }
+
+    for (int k = 0; k < 3; ++k)
+    {
+        Biquad states;
+        lanes.getStates (k, states);
+        EXPECT_EQ (states.s1, filters[k].s1);
+        EXPECT_EQ (states.s2, filters[k].s2);
+    }
 }
