@@ -141,17 +141,18 @@ struct TapeSourceLanes
         }
     }
 
-    /** The tape stage: the age low-pass and saturation, the hiss, the fade. */
-    Lanes tapeStep (Lanes x, Lanes dip, Lanes hiss, Lanes fade) noexcept
+    /** The tape stage at one sample: the age low-pass and saturation with the sample's dropout
+        dip, the hiss, the fade; each read from its interleaved lanes only when it is on. */
+    Lanes tapeStep (Lanes x, const float* dip, const float* hiss, const float* fade) noexcept
     {
         if (aged)
-            x = ageStep (x, ageState, ageCoef, ageDrive, ageNormaliser, dip);
+            x = ageStep (x, ageState, ageCoef, ageDrive, ageNormaliser, Lanes::load (dip));
 
         if (hissing)
-            x = x + hiss;
+            x = x + Lanes::load (hiss);
 
         if (fading)
-            x = x * fade;
+            x = x * Lanes::load (fade);
 
         return x;
     }
@@ -200,10 +201,7 @@ void finishInLanes (const SourceLane* lanes, int numSamples) noexcept
     {
         const int at = 4 * j;
         const Lanes x = run.filterStep (Lanes::load (xs + at), j);
-        run.tapeStep (x, run.aged ? Lanes::load (dips + at) : Lanes (1.0f),
-                      run.hissing ? Lanes::load (hissAdds + at) : Lanes (0.0f),
-                      run.fading ? Lanes::load (fadeValues + at) : Lanes (1.0f))
-            .store (xs + at);
+        run.tapeStep (x, dips + at, hissAdds + at, fadeValues + at).store (xs + at);
     }
 
     deinterleaveLanes (xs, samples.data(), numSamples);
