@@ -212,9 +212,17 @@ void QuenlorAudioProcessorEditor::showSaveDialog()
 
 void QuenlorAudioProcessorEditor::saveOrAskToReplace (const juce::String& name, const juce::String& pack)
 {
-    if (name.isEmpty())
+    // A name of nothing but characters that file names cannot hold is as good as blank.
+    if (PresetManager::cleansToNothing (name))
     {
         showMessage (this, "Save Preset", "Please type a name for your preset.");
+        return;
+    }
+
+    // A blank pack already became "My Presets"; one that cleans to nothing is refused alike.
+    if (PresetManager::cleansToNothing (pack))
+    {
+        showMessage (this, "Save Preset", "Please type a name for your pack.");
         return;
     }
 

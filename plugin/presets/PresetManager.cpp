@@ -154,14 +154,22 @@ juce::File PresetManager::getPresetFile (const juce::String& pack, const juce::S
     return literalChild (packFolder, juce::File::createLegalFileName (name.trim()) + presetExtension);
 }
 
+bool PresetManager::cleansToNothing (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name.trim()).trim().isEmpty();
+}
+
 juce::File PresetManager::savePreset (const juce::String& name, const juce::String& pack)
 {
     const auto trimmedName = name.trim();
 
-    if (trimmedName.isEmpty())
+    if (cleansToNothing (trimmedName))
         return {};
 
     const auto packName = pack.trim().isEmpty() ? rootPackName : pack;
+
+    if (cleansToNothing (packName))
+        return {};
 
     const auto file = getPresetFile (packName, trimmedName);
 
@@ -276,6 +284,9 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 
 bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
 {
+    if (cleansToNothing (name))
+        return false;
+
     auto file = getPresetFile (pack, name);
 
     if (! isReachedWithoutLinks (file, getUserPresetFolder()))

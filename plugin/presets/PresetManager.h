@@ -31,10 +31,15 @@ public:
         and made legal file names; a pack that ends up empty, "." or ".." is the preset folder. */
     static juce::File getPresetFile (const juce::String& pack, const juce::String& name);
 
+    /** True when nothing but white space is left of a preset or pack name once it is trimmed
+        and made a legal file name, as with a blank name or "???". Such a name cannot be
+        saved or imported: its file would be the hidden ".o42preset", shared by all of them. */
+    static bool cleansToNothing (const juce::String& name);
+
     /** Writes the current parameter values as a preset (an empty pack means "My Presets"),
         replacing a file of the same name, and rescans. Returns the file, or the empty file
-        when the name is blank, when the pack folder is reached through a symbolic link, or
-        when nothing could be written. */
+        when the name or the pack cleans to nothing, when the pack folder is reached through
+        a symbolic link, or when nothing could be written. */
     juce::File savePreset (const juce::String& name, const juce::String& pack);
 
     /** Moves the preset's file to the trash, or deletes it when that fails, removes its pack
@@ -57,8 +62,9 @@ public:
 
     /** Files a copy of a preset document into the library under this pack and name, never
         overwriting: a taken name gets the lowest free number from 2. The copy's "pack" and
-        "name" attributes are set to the pack and the final name. True when written; a pack
-        folder reached through a symbolic link writes nothing. */
+        "name" attributes are set to the pack and the final name. True when written; a name
+        that cleans to nothing, or a pack folder reached through a symbolic link, writes
+        nothing. */
     static bool writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name);
 
     /** Imports a preset file or a pack file and rescans; returns the number of presets written.

@@ -196,6 +196,26 @@ TEST_F (PresetLibrary, ApplyingSetsListedValuesSnappedAndEverythingElseToDefault
     }
 }
 
+TEST_F (PresetLibrary, NamesThatCleanToNothingSaveNothing)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    // Once made a legal file name these are empty, or only white space: the file would be
+    // the hidden ".o42preset", shared by all of them and listed without a name.
+    for (const auto* blank : { "???", "**", "::", " ? ? ", "/\\|", "\"<>\"" })
+    {
+        EXPECT_EQ (manager.savePreset (blank, "Keys"), juce::File()) << blank;
+        EXPECT_EQ (manager.savePreset ("Warm", blank), juce::File()) << blank;
+    }
+
+    EXPECT_TRUE (filesBelow (presetFolder).isEmpty());
+    EXPECT_TRUE (manager.presets.empty());
+
+    // Something left after cleaning is enough.
+    EXPECT_EQ (manager.savePreset ("?A?", "*K*"), presetAt ("K/A.o42preset"));
+}
+
 //==============================================================================
 namespace
 {
