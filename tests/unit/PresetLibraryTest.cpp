@@ -252,7 +252,8 @@ TEST_F (PresetFolderLinks, ScanEndsAndListsEachFileOnce)
         std::vector<std::pair<const char*, juce::String>> links;  // link below the preset folder, target
     };
 
-    // The ones that never ended come last, so that the others are all seen first.
+    // Layouts that a walk following links would never finish come last, so that a fault
+    // in the others is reported before the program has to stop.
     const std::vector<Case> cases {
         { "no link", {} },
         { "a link back to its own folder", { { "Self", "." } } },
@@ -291,6 +292,9 @@ TEST_F (PresetFolderLinks, ScanEndsAndListsEachFileOnce)
         expectToReturnWithin (10000, c.what, [&] { processor->refreshUserPresets(); });
         EXPECT_EQ (namesOf (processor->presetManager), expected) << namesOf (processor->presetManager).joinIntoString (", ");
     }
+
+    // Leave no link to "/" behind in the test's home folder.
+    home.getChildFile ("Documents").deleteRecursively();
 }
 
 TEST_F (PresetFolderLinks, SavingAndImportingNeverWriteThroughALinkedPack)
