@@ -1,5 +1,6 @@
-// The bundle driven through its raw VST3 interfaces: the MIDI mapping answer and the program
-// a host selects before it restores a project.
+// The bundle driven through its raw VST3 interfaces: the MIDI mapping answer, the program a
+// host selects before it restores a project, switches restored from in-between values, and
+// thousands of corrupted states.
 
 #include <cmath>
 #include <numeric>
@@ -195,4 +196,45 @@ TEST (HostVst3, AProgramSelectedAfterTheStateIsRestoredReplacesIt)
     expectSameHostValues (reopened, reference);
     EXPECT_NE (reopened.getControllerValue (reopened.findParameter ("Volume (dB)")), 0.0);
     expectSameSound (sound, expectedSound);
+}
+
+//==============================================================================
+TEST (HostVst3, SwitchesLeftBetweenTheirStepsReportTheRestoredValue)
+{
+    const juce::StringArray switches { "Deck 1 On", "Deck 2 On", "Deck 3 On", "Delay Sync", "Delay Ping-Pong" };
+
+    // The same switch restored off after the host left it at 0.36, and on after 0.64: each
+    // time the tree already holds the restored meaning.
+    for (const auto restoredOn : { false, true })
+    {
+        RawVst3Plugin source;
+        ASSERT_TRUE (source.isLoaded());
+        for (const auto& name : switches)
+            source.setParameter (source.findParameter (name), restoredOn ? 1.0 : 0.0);
+        source.process (blockSize);
+        const auto state = source.getState();
+
+        RawVst3Plugin plugin;
+        ASSERT_TRUE (plugin.isLoaded());
+        const auto inBetween = restoredOn ? 0.64 : 0.36;
+        for (const auto& name : switches)
+            plugin.setParameter (plugin.findParameter (name), inBetween);
+        plugin.process (blockSize);
+        plugin.process (blockSize);
+
+        ASSERT_EQ (plugin.setState (state), kResultTrue);
+        for (const auto& name : switches)
+            EXPECT_EQ (plugin.getControllerValue (plugin.findParameter (name)), restoredOn ? 1.0 : 0.0) << name;
+
+        plugin.process (blockSize);
+        plugin.process (blockSize);
+        for (const auto& name : switches)
+            EXPECT_EQ (plugin.getControllerValue (plugin.findParameter (name)), restoredOn ? 1.0 : 0.0) << name << " after processing";
+
+        // The state the plug-in gives back holds the same values.
+        RawVst3Plugin copy;
+        ASSERT_TRUE (copy.isLoaded());
+        copy.setState (plugin.getState());
+        expectSameHostValues (copy, plugin);
+    }
 }
