@@ -238,3 +238,24 @@ TEST (HostVst3, SwitchesLeftBetweenTheirStepsReportTheRestoredValue)
         expectSameHostValues (copy, plugin);
     }
 }
+
+//==============================================================================
+TEST (HostVst3, TheFrameworksBypassTravelsInTheStateTrailer)
+{
+    for (const auto bypassed : { true, false })
+    {
+        RawVst3Plugin source;
+        ASSERT_TRUE (source.isLoaded());
+        const auto bypass = source.findParameter ("Bypass");
+        ASSERT_NE (bypass, ~0u);
+        source.setParameter (bypass, bypassed ? 1.0 : 0.0);
+        source.process (blockSize);
+
+        RawVst3Plugin restored;
+        ASSERT_TRUE (restored.isLoaded());
+        restored.setParameter (bypass, bypassed ? 0.0 : 1.0);
+        restored.process (blockSize);
+        ASSERT_EQ (restored.setState (source.getState()), kResultTrue);
+        EXPECT_EQ (restored.getControllerValue (bypass), bypassed ? 1.0 : 0.0);
+    }
+}
