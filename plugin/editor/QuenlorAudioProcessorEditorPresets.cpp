@@ -155,7 +155,11 @@ void QuenlorAudioProcessorEditor::onPresetBoxChange()
         return;
 
     if (id < firstUserPresetId)
+    {
         audioProcessor.loadFactoryPreset (id - 1);
+        // The host shows its current program: tell it, as when it changes the program itself.
+        audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    }
     else
         audioProcessor.loadUserPreset (id - firstUserPresetId);
 }
