@@ -154,7 +154,11 @@ void QuenlorAudioProcessorEditor::onPresetBoxChange()
         return;
 
     if (! PresetId::isUser (id))
+    {
         audioProcessor.loadFactoryPreset (PresetId::factoryIndex (id));
+        // The host shows its current program: tell it, as when it changes the program itself.
+        audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    }
     else
         audioProcessor.loadUserPreset (PresetId::userIndex (id));
 }
@@ -211,9 +215,17 @@ void QuenlorAudioProcessorEditor::showSaveDialog()
 
 void QuenlorAudioProcessorEditor::saveOrAskToReplace (const juce::String& name, const juce::String& pack)
 {
-    if (name.isEmpty())
+    // A name of nothing but characters that file names cannot hold is as good as blank.
+    if (PresetManager::cleansToNothing (name))
     {
         showMessage (this, "Save Preset", "Please type a name for your preset.");
+        return;
+    }
+
+    // A blank pack already became "My Presets"; one that cleans to nothing is refused alike.
+    if (PresetManager::cleansToNothing (pack))
+    {
+        showMessage (this, "Save Preset", "Please type a name for your pack.");
         return;
     }
 

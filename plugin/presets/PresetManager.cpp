@@ -71,6 +71,20 @@ juce::File findFreePresetFile (const juce::File& folder, const juce::String& tak
     }
 }
 
+/** True when no folder between the preset folder and the file is a symbolic link, so that
+    writing or removing the file stays inside the preset folder's real path. The preset folder
+    itself may be a link, or lie below one. A file that is itself a link is safe: a write
+    replaces the link (the framework writes a temporary file beside it and renames it over
+    the link) and a removal removes the link, never what it points to. */
+bool isReachedWithoutLinks (const juce::File& file, const juce::File& presetFolder)
+{
+    for (auto folder = file.getParentDirectory(); folder != presetFolder; folder = folder.getParentDirectory())
+        if (folder.isSymbolicLink() || ! folder.isAChildOf (presetFolder))
+            return false;
+
+    return true;
+}
+
 bool isEmptyFolder (const juce::File& folder)
 {
     return folder.isDirectory()
@@ -104,7 +118,12 @@ void PresetManager::rescan()
     if (! folder.isDirectory())
         return;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*" + presetExtension))
+    // The framework follows symbolic links by default: a link back to its own folder lists
+    // the files below it many times over, and two such links, or one to "/", make the walk
+    // endless. Links to folders are not followed, so a pack is listed only where it really
+    // lies below the preset folder, and each file once.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*" + presetExtension,
+                                                   juce::File::FollowSymlinks::no))
     {
         const auto parent = file.getParentDirectory();
         presets.push_back ({ parent == folder ? rootPackName : parent.getFileName(), nameWithoutExtension (file), file });
@@ -135,15 +154,28 @@ juce::File PresetManager::getPresetFile (const juce::String& pack, const juce::S
     return literalChild (packFolder, juce::File::createLegalFileName (name.trim()) + presetExtension);
 }
 
+bool PresetManager::cleansToNothing (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name.trim()).trim().isEmpty();
+}
+
 juce::File PresetManager::savePreset (const juce::String& name, const juce::String& pack)
 {
     const auto trimmedName = name.trim();
 
-    if (trimmedName.isEmpty())
+    if (cleansToNothing (trimmedName))
         return {};
 
     const auto packName = pack.trim().isEmpty() ? rootPackName : pack;
+
+    if (cleansToNothing (packName))
+        return {};
+
     const auto file = getPresetFile (packName, trimmedName);
+
+    if (! isReachedWithoutLinks (file, getUserPresetFolder()))
+        return {};
+
     file.getParentDirectory().createDirectory();
 
     if (! createPresetXml (trimmedName, packName.trim())->writeTo (file))
@@ -159,15 +191,21 @@ bool PresetManager::deletePreset (int index)
         return false;
 
     const auto file = presets[(size_t) index].file;
-    auto removed = file.moveToTrash();
-
-    if (! removed)
-        removed = file.deleteFile();
-
     const auto folder = file.getParentDirectory();
+    const auto presetFolder = getUserPresetFolder();
+    auto removed = false;
 
-    if (folder != getUserPresetFolder() && isEmptyFolder (folder))
-        folder.deleteRecursively();
+    // A folder replaced by a link since the last scan would lead outside the preset folder.
+    if (isReachedWithoutLinks (file, presetFolder))
+    {
+        removed = file.moveToTrash();
+
+        if (! removed)
+            removed = file.deleteFile();
+
+        if (folder != presetFolder && isEmptyFolder (folder))
+            folder.deleteRecursively();
+    }
 
     rescan();
     return removed;
@@ -246,7 +284,14 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 
 bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
 {
+    if (cleansToNothing (name))
+        return false;
+
     auto file = getPresetFile (pack, name);
+
+    if (! isReachedWithoutLinks (file, getUserPresetFolder()))
+        return false;
+
     file.getParentDirectory().createDirectory();
 
     if (file.existsAsFile())

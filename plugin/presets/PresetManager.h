@@ -22,20 +22,29 @@ public:
     /** "ORVANE 42/Presets" in the user's documents folder; not created here. */
     static juce::File getUserPresetFolder();
 
-    /** Rebuilds `presets` from the folder tree, sorted by pack, then by name, ignoring case. */
+    /** Rebuilds `presets` from the folder tree, sorted by pack, then by name, ignoring case.
+        Symbolic links to folders are not followed, so the walk always ends and lists each
+        file once; a link to a preset file is listed like the file. */
     void rescan();
 
     /** Where a preset of this pack and name lives, whether it exists or not. Both are trimmed
         and made legal file names; a pack that ends up empty, "." or ".." is the preset folder. */
     static juce::File getPresetFile (const juce::String& pack, const juce::String& name);
 
+    /** True when nothing but white space is left of a preset or pack name once it is trimmed
+        and made a legal file name, as with a blank name or "???". Such a name cannot be
+        saved or imported: its file would be the hidden ".o42preset", shared by all of them. */
+    static bool cleansToNothing (const juce::String& name);
+
     /** Writes the current parameter values as a preset (an empty pack means "My Presets"),
         replacing a file of the same name, and rescans. Returns the file, or the empty file
-        when the name is blank or nothing could be written. */
+        when the name or the pack cleans to nothing, when the pack folder is reached through
+        a symbolic link, or when nothing could be written. */
     juce::File savePreset (const juce::String& name, const juce::String& pack);
 
     /** Moves the preset's file to the trash, or deletes it when that fails, removes its pack
-        folder when it is left empty, and rescans. False for a bad index or when the file
+        folder when it is left empty, and rescans. False for a bad index, for a file whose
+        folder is now reached through a symbolic link (it is left alone), or when the file
         could not be removed. */
     bool deletePreset (int index);
 
@@ -53,7 +62,9 @@ public:
 
     /** Files a copy of a preset document into the library under this pack and name, never
         overwriting: a taken name gets the lowest free number from 2. The copy's "pack" and
-        "name" attributes are set to the pack and the final name. True when written. */
+        "name" attributes are set to the pack and the final name. True when written; a name
+        that cleans to nothing, or a pack folder reached through a symbolic link, writes
+        nothing. */
     static bool writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name);
 
     /** Imports a preset file or a pack file and rescans; returns the number of presets written.

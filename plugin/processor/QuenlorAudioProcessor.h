@@ -149,6 +149,9 @@ private:
     void allNotesOff (bool immediate) noexcept;
     void releaseSustainedNotes() noexcept;
 
+    /** After a state restore, brings every parameter to exactly the value its tree holds. */
+    void settleParametersOnRestoredValues();
+
     /** The output gain of a VOLUME value in dB: silence at or below -100 dB. */
     static float volumeGain (float decibels) noexcept;
 

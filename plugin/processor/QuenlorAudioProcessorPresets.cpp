@@ -186,6 +186,7 @@ void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    settleParametersOnRestoredValues();
 
     const auto& state = apvts.state;
     presetName = state.getProperty ("presetName").toString();
@@ -201,4 +202,21 @@ void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (const auto id = presetId.load(); PresetId::isFactory (id))
         currentProgram = PresetId::factoryIndex (id);
+}
+
+void QuenlorAudioProcessor::settleParametersOnRestoredValues()
+{
+    // The tree brings a parameter to its restored value only when that value differs from the
+    // one it holds. A switch the host left between its steps (0.36 on an on/off parameter,
+    // which counts as off) holds "off" already, and would go on reporting 0.36 to the host.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto restored = ranged->convertTo0to1 (apvts.getRawParameterValue (ranged->paramID)->load());
+
+            if (ranged->getValue() != restored)
+                ranged->setValueNotifyingHost (restored);
+        }
+    }
 }

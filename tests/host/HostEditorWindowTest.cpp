@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "HostedPlugin.h"
+#include "XPointer.h"
 #include "XScreenCapture.h"
 
 namespace juce
@@ -116,6 +117,67 @@ TEST (HostEditorWindow, OpensOnScreenAndIsCapturedAsAPicture)
 
     // The plug-in's window lives inside the host's: close the editor while the host window
     // still exists, as a host does.
+    window.removeChildComponent (editor.get());
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    pumpMessagesFor (200);
+    window.removeFromDesktop();
+}
+
+TEST (HostEditorWindow, APresetSteppedInTheEditorBecomesTheHostsProgram)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the X server that scripts/test.sh starts";
+
+    auto plugin = HostedPlugin::load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getCurrentProgram(), 0);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::Component window;
+    window.setOpaque (true);
+    window.setBounds (40, 30, editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    // Click only once the plug-in has painted its panel into its own window.
+    const auto painted = [&]
+    {
+        const auto shot = captureWindow (window.getScreenBounds().withSize (300, 80));
+        return shot.isValid() && near (shot.getPixelAt (250, 51), badgeRed);
+    };
+    for (int attempt = 0; attempt < 40 && ! painted(); ++attempt)
+        pumpMessagesFor (250);
+    ASSERT_TRUE (painted());
+
+    // Each click on the editor's ">" button steps to the next factory preset, from "Init"
+    // (program 0) to program 2. The host's program follows.
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
+    for (int program = 1; program <= 2; ++program)
+    {
+        ASSERT_TRUE (clickInDescendantWindow (handle, editor->getWidth(), editor->getHeight(), 1193, 53));
+        for (int wait = 0; wait < 40 && plugin->getCurrentProgram() != program; ++wait)
+            pumpMessagesFor (50);
+        EXPECT_EQ (plugin->getCurrentProgram(), program);
+    }
+
+    // The plug-in did load program 2: its state names it as the current preset.
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto wrapper = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (wrapper, nullptr);
+    auto* component = wrapper->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (blob.fromBase64Encoding (component->getAllSubText()));
+    ASSERT_GT (blob.getSize(), 9u);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (blob.getData(), 4));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, length));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetId"), "3");
+
     window.removeChildComponent (editor.get());
     plugin->editorBeingDeleted (editor.get());
     editor.reset();

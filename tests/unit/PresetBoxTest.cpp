@@ -205,3 +205,36 @@ TEST_F (PresetBoxTest, StepButtonsWalkTheWholeCycleAndWrap)
         EXPECT_NE (plainValue (processor, "D1_LEVEL"), 0.25f);
     }
 }
+
+TEST_F (PresetBoxTest, AFactoryPresetChosenInTheBoxIsReportedAsTheHostsNewProgram)
+{
+    /** What the framework's wrapper hears: the programs it would show the host. */
+    struct HostSide : public juce::AudioProcessorListener
+    {
+        QuenlorAudioProcessor& processor;
+        std::vector<int> programsReported;
+
+        explicit HostSide (QuenlorAudioProcessor& p) : processor (p) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                programsReported.push_back (processor.getCurrentProgram());
+        }
+    };
+
+    addUserPresets ({ "Keys/A" });
+    openEditor();
+    HostSide host (processor);
+    processor.addListener (&host);
+
+    box().setSelectedId (8, juce::sendNotificationSync);
+    probe->nextPresetButton().onClick();
+    probe->prevPresetButton().onClick();
+    // A user preset is no program of the host's: its program stays.
+    box().setSelectedId (10000, juce::sendNotificationSync);
+
+    processor.removeListener (&host);
+    EXPECT_EQ (host.programsReported, (std::vector<int> { 7, 8, 7 }));
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+}

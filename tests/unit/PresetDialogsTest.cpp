@@ -317,6 +317,32 @@ TEST_F (PresetDialogsTest, SaveDialogTrimsTheTextsAndRefusesABlankName)
     EXPECT_EQ (probe->lastPack(), "Keys");
 }
 
+TEST_F (PresetDialogsTest, SaveDialogRefusesNamesThatCleanToNothing)
+{
+    // Nothing of these is left for a file name: they are refused like a blank name.
+    struct Case { juce::String name, pack, message; };
+    const Case cases[] = {
+        { "???", "Keys", "Please type a name for your preset." },
+        { "**", "Keys", "Please type a name for your preset." },
+        { " :: ", "Keys", "Please type a name for your preset." },
+        { "Warm", "???", "Please type a name for your pack." },
+        { "Warm", " \\/ ", "Please type a name for your pack." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name + " in " + c.pack);
+        saveThroughDialog (c.name, c.pack);
+        expectMessage ("Save Preset", c.message);
+        expectNoDialog();
+        EXPECT_FALSE (presetFolder.exists());
+        EXPECT_EQ (processor.presetId.load(), 1);
+    }
+
+    // The pack offered next is still the one from before.
+    EXPECT_EQ (probe->lastPack(), "My Presets");
+}
+
 TEST_F (PresetDialogsTest, SavingAnExistingNameAsksBeforeReplacing)
 {
     setPlainValue (processor, "D1_LEVEL", 0.3f);

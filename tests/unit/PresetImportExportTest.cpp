@@ -112,6 +112,29 @@ TEST_F (PresetImport, FilesWithoutPresetsImportNothing)
     EXPECT_FALSE (presetAt ("Empty").exists());
 }
 
+TEST_F (PresetImport, NamesThatCleanToNothingAreNotWritten)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    // Each would be the hidden file ".o42preset", overwriting or numbering the others.
+    for (const auto* blank : { "???", "**", "::", "", " ? " })
+    {
+        const auto file = writeFile (home.getChildFile ("in/one.o42preset"),
+                                     presetText ("name=\"" + juce::String (blank) + "\" pack=\"Keys\""));
+        EXPECT_EQ (manager.importFile (file), 0) << blank;
+    }
+
+    // In a pack they are skipped, and an unnamed preset after them is still "Preset 1". A
+    // pack name that cleans to nothing is the preset folder itself, as an empty one is.
+    const auto pack = writeFile (home.getChildFile ("in/many.o42pack"),
+                                 packText ("name=\"???\"", { "name=\"**\"", "name=\"::\"", "", "name=\"Fine\"" }));
+    EXPECT_EQ (manager.importFile (pack), 2);
+
+    EXPECT_EQ (filesBelow (presetFolder), juce::StringArray ({ "Fine.o42preset", "Preset 1.o42preset" }));
+    EXPECT_EQ (namesOf (manager), juce::StringArray ({ "My Presets/Fine", "My Presets/Preset 1" }));
+}
+
 //==============================================================================
 using PresetExport = PresetFolderTest;
 

@@ -1,5 +1,12 @@
 #include "PresetTestSupport.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
 // The user preset library: scanning, file names, saving, deleting and applying presets.
 
 using PresetLibrary = PresetFolderTest;
@@ -187,4 +194,188 @@ TEST_F (PresetLibrary, ApplyingSetsListedValuesSnappedAndEverythingElseToDefault
             }
         }
     }
+}
+
+TEST_F (PresetLibrary, NamesThatCleanToNothingSaveNothing)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    // Once made a legal file name these are empty, or only white space: the file would be
+    // the hidden ".o42preset", shared by all of them and listed without a name.
+    for (const auto* blank : { "???", "**", "::", " ? ? ", "/\\|", "\"<>\"" })
+    {
+        EXPECT_EQ (manager.savePreset (blank, "Keys"), juce::File()) << blank;
+        EXPECT_EQ (manager.savePreset ("Warm", blank), juce::File()) << blank;
+    }
+
+    EXPECT_TRUE (filesBelow (presetFolder).isEmpty());
+    EXPECT_TRUE (manager.presets.empty());
+
+    // Something left after cleaning is enough.
+    EXPECT_EQ (manager.savePreset ("?A?", "*K*"), presetAt ("K/A.o42preset"));
+}
+
+//==============================================================================
+namespace
+{
+/** Runs `work` on a thread of its own and fails unless it returns within the time. A scan
+    caught in a loop of links never returns and cannot be stopped: the test program then
+    reports the failure and ends, rather than hanging or going on beside a thread that is
+    still walking the disk. */
+void expectToReturnWithin (int milliseconds, const char* what, const std::function<void()>& work)
+{
+    auto finished = std::make_shared<std::promise<void>>();
+    auto result = finished->get_future();
+    std::thread worker ([&work, finished] { work(); finished->set_value(); });
+
+    if (result.wait_for (std::chrono::milliseconds (milliseconds)) == std::future_status::timeout)
+    {
+        ADD_FAILURE() << what << " did not return within " << milliseconds << " ms; stopping the test program";
+        std::fflush (stdout);
+        std::_Exit (1);
+    }
+
+    worker.join();
+}
+} // namespace
+
+using PresetFolderLinks = PresetFolderTest;
+
+TEST_F (PresetFolderLinks, ScanEndsAndListsEachFileOnce)
+{
+    const auto outside = home.getChildFile ("outside");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, juce::String>> links;  // link below the preset folder, target
+    };
+
+    // Layouts that a walk following links would never finish come last, so that a fault
+    // in the others is reported before the program has to stop.
+    const std::vector<Case> cases {
+        { "no link", {} },
+        { "a link back to its own folder", { { "Self", "." } } },
+        { "a link to a pack beside it", { { "Alias", "Keys" } } },
+        { "a pack linked to a folder outside", { { "Linked", outside.getFullPathName() } } },
+        { "a link to a file outside", { { "Keys/Far.o42preset", outside.getChildFile ("Far.o42preset").getFullPathName() } } },
+        { "two links back to their own folder", { { "Self", "." }, { "Keys/Up", ".." } } },
+        { "a link to the root folder", { { "Root", "/" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        home.getChildFile ("Documents").deleteRecursively();
+        outside.deleteRecursively();
+        writeFile (presetAt ("Top.o42preset"), "x");
+        writeFile (presetAt ("Keys/Lead.o42preset"), "x");
+        writeFile (outside.getChildFile ("Far.o42preset"), "x");
+
+        juce::StringArray expected ({ "Keys/Lead", "My Presets/Top" });
+
+        for (const auto& [path, target] : c.links)
+        {
+            ASSERT_TRUE (juce::File::createSymbolicLink (presetAt (path), target, false)) << path;
+
+            // A link to a preset file is a preset file; links to folders are not followed.
+            if (juce::String (path).endsWith (".o42preset"))
+                expected.insert (0, "Keys/Far");
+        }
+
+        std::unique_ptr<QuenlorAudioProcessor> processor;
+        expectToReturnWithin (10000, c.what, [&] { processor = std::make_unique<QuenlorAudioProcessor>(); });
+        EXPECT_EQ (namesOf (processor->presetManager), expected) << namesOf (processor->presetManager).joinIntoString (", ");
+
+        processor->presetManager.presets.clear();
+        expectToReturnWithin (10000, c.what, [&] { processor->refreshUserPresets(); });
+        EXPECT_EQ (namesOf (processor->presetManager), expected) << namesOf (processor->presetManager).joinIntoString (", ");
+    }
+
+    // Leave no link to "/" behind in the test's home folder.
+    home.getChildFile ("Documents").deleteRecursively();
+}
+
+TEST_F (PresetFolderLinks, SavingAndImportingNeverWriteThroughALinkedPack)
+{
+    const auto outside = home.getChildFile ("outside");
+    outside.deleteRecursively();
+    ASSERT_TRUE (outside.createDirectory());
+    ASSERT_TRUE (presetFolder.createDirectory());
+    ASSERT_TRUE (juce::File::createSymbolicLink (presetAt ("Linked"), outside.getFullPathName(), false));
+
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    EXPECT_EQ (manager.savePreset ("Lead", "Linked"), juce::File());
+    EXPECT_FALSE (processor.saveUserPreset ("Lead", " Linked "));
+
+    const auto single = writeFile (home.getChildFile ("in/one.o42preset"), presetText ("name=\"Lead\" pack=\"Linked\""));
+    EXPECT_EQ (manager.importFile (single), 0);
+
+    const auto pack = writeFile (home.getChildFile ("in/Linked.o42pack"),
+                                 "<ORVANE42_PACK><ORVANE42_PRESET name=\"A\"/><ORVANE42_PRESET/></ORVANE42_PACK>");
+    EXPECT_EQ (manager.importFile (pack), 0);
+
+    EXPECT_TRUE (filesBelow (outside).isEmpty()) << filesBelow (outside).joinIntoString (", ");
+    EXPECT_TRUE (manager.presets.empty());
+
+    // Other packs are written as usual.
+    EXPECT_EQ (manager.savePreset ("Lead", "Keys"), presetAt ("Keys/Lead.o42preset"));
+}
+
+TEST_F (PresetFolderLinks, DeletingNeverRemovesAFileOutsideThePresetFolder)
+{
+    const auto outside = home.getChildFile ("outside");
+    outside.deleteRecursively();
+    const auto mine = writeFile (outside.getChildFile ("Mine.o42preset"), "not a preset of the library");
+    ASSERT_TRUE (presetFolder.createDirectory());
+    ASSERT_TRUE (juce::File::createSymbolicLink (presetAt ("Linked"), outside.getFullPathName(), false));
+
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    manager.savePreset ("Keep", "Keys");
+
+    // The linked pack is not listed, so none of its files can be deleted through the list.
+    EXPECT_EQ (namesOf (manager), juce::StringArray ("Keys/Keep")) << namesOf (manager).joinIntoString (", ");
+
+    while (! manager.presets.empty() && manager.deletePreset (0)) {}
+
+    EXPECT_TRUE (manager.presets.empty());
+    EXPECT_EQ (mine.loadFileAsString(), "not a preset of the library");
+
+    // A pack folder that became a link since the scan: its listed preset is not deleted
+    // through the link, and the link stays.
+    ASSERT_NE (manager.savePreset ("Mine", "Keys"), juce::File());
+    ASSERT_EQ (namesOf (manager), juce::StringArray ("Keys/Mine"));
+    ASSERT_TRUE (presetAt ("Keys").deleteRecursively());
+    ASSERT_TRUE (juce::File::createSymbolicLink (presetAt ("Keys"), outside.getFullPathName(), false));
+
+    EXPECT_FALSE (manager.deletePreset (0));
+    EXPECT_EQ (mine.loadFileAsString(), "not a preset of the library");
+    EXPECT_TRUE (presetAt ("Keys").isSymbolicLink());
+    EXPECT_TRUE (manager.presets.empty());
+}
+
+TEST_F (PresetFolderLinks, APresetFolderThatIsItselfALinkWorksAsUsual)
+{
+    // The documents folder, or the preset folder, often lives elsewhere behind a link.
+    const auto elsewhere = home.getChildFile ("elsewhere/Presets");
+    elsewhere.getParentDirectory().deleteRecursively();
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (presetFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File::createSymbolicLink (presetFolder, elsewhere.getFullPathName(), false));
+
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    EXPECT_EQ (manager.savePreset ("Warm", "Keys"), presetAt ("Keys/Warm.o42preset"));
+    EXPECT_EQ (manager.savePreset ("Flat", ""), presetAt ("My Presets/Flat.o42preset"));
+    EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/a.o42preset"), presetText ("name=\"Cold\" pack=\"Keys\""))), 1);
+    EXPECT_EQ (filesBelow (elsewhere), juce::StringArray ({ "Keys/Cold.o42preset", "Keys/Warm.o42preset", "My Presets/Flat.o42preset" }));
+
+    ASSERT_EQ (namesOf (manager), juce::StringArray ({ "Keys/Cold", "Keys/Warm", "My Presets/Flat" }));
+    EXPECT_TRUE (manager.deletePreset (2));
+    EXPECT_TRUE (manager.deletePreset (0));
+    EXPECT_EQ (filesBelow (elsewhere), juce::StringArray ({ "Keys/Warm.o42preset" }));
 }
