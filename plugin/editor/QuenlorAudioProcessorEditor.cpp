@@ -217,6 +217,7 @@ juce::Slider* QuenlorAudioProcessorEditor::makeSlider (const juce::String& id, c
     control.label = label;
     control.isFader = isFader;
 
+    slider->setComponentID (id);
     addAndMakeVisible (slider);
     controlsById[id] = slider;
     sliders.push_back (std::move (control));
@@ -237,6 +238,7 @@ juce::ToggleButton* QuenlorAudioProcessorEditor::makeToggle (const juce::String&
         button->setTooltip (parameter->getName (64));
     }
 
+    button->setComponentID (id);
     addAndMakeVisible (button);
     controlsById[id] = button;
     toggles.push_back (std::move (control));
@@ -261,6 +263,7 @@ juce::ComboBox* QuenlorAudioProcessorEditor::makeChoiceBox (const juce::String& 
     if (parameter != nullptr)
         control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.apvts, id, *box);
 
+    box->setComponentID (id);
     addAndMakeVisible (box);
     controlsById[id] = box;
     choiceBoxes.push_back (std::move (control));

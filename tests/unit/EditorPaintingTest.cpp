@@ -106,8 +106,7 @@ TEST_F (PaintingFixture, VoiceLampsLightForTheActiveVoiceCount)
 
 TEST_F (PaintingFixture, DisabledSliderCaptionTurnsGreyAndHiddenOneDisappears)
 {
-    EditorProbe probe (editor);
-    auto* volume = probe.slider ("VOLUME");
+    auto* volume = findControl<juce::Slider> (editor, "VOLUME");
     const juce::Rectangle<int> caption (volume->getX() - 12, volume->getBottom() - 3, volume->getWidth() + 24, 14);
 
     const auto enabled = render();

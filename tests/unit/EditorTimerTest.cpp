@@ -123,16 +123,16 @@ TEST_F (EditorTimerTest, EnablesOnlyTheControlsThatMatterForTheSettings)
         setPlainValue (processor, prefix + "SRC", (float) c.source);
         probe.tick();
 
-        EXPECT_EQ (probe.control (prefix + "PW")->isEnabled(), c.pulseWidth) << prefix << " source " << c.source << " on " << c.on;
-        EXPECT_EQ (probe.control (prefix + "FORM")->isEnabled(), c.formant) << prefix << " source " << c.source << " on " << c.on;
+        EXPECT_EQ (findControl (*editor, prefix + "PW")->isEnabled(), c.pulseWidth) << prefix << " source " << c.source << " on " << c.on;
+        EXPECT_EQ (findControl (*editor, prefix + "FORM")->isEnabled(), c.formant) << prefix << " source " << c.source << " on " << c.on;
     }
 
     for (const auto sync : { 1.0f, 0.0f })
     {
         setPlainValue (processor, "DLY_SYNC", sync);
         probe.tick();
-        EXPECT_EQ (probe.control ("DLY_MS")->isEnabled(), sync < 0.5f) << "sync " << sync;
-        EXPECT_EQ (probe.control ("DLY_DIV")->isEnabled(), sync > 0.5f) << "sync " << sync;
+        EXPECT_EQ (findControl (*editor, "DLY_MS")->isEnabled(), sync < 0.5f) << "sync " << sync;
+        EXPECT_EQ (findControl (*editor, "DLY_DIV")->isEnabled(), sync > 0.5f) << "sync " << sync;
     }
 }
 
@@ -147,8 +147,8 @@ TEST_F (EditorTimerTest, ConstructorTickSetsTheEnabledStatesAndTheSelection)
 
     EXPECT_EQ (fresh.presetBox().getSelectedId(), 2);
     EXPECT_EQ (fresh.presetBox().getText(), "Pastoral Flute");
-    EXPECT_FALSE (fresh.control ("DLY_MS")->isEnabled());
-    EXPECT_TRUE (fresh.control ("DLY_DIV")->isEnabled());
+    EXPECT_FALSE (findControl (*editor, "DLY_MS")->isEnabled());
+    EXPECT_TRUE (findControl (*editor, "DLY_DIV")->isEnabled());
 }
 
 TEST_F (EditorTimerTest, PresetBoxFollowsAHostProgramChangeWithoutLoadingAgain)

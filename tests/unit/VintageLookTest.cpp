@@ -203,7 +203,7 @@ TEST_F (LookFixture, ComboBoxMenuOpensInsideTheEditorOnly)
 
     QuenlorAudioProcessor processor;
     QuenlorAudioProcessorEditor editor (processor);
-    auto* source = EditorProbe (editor).comboBox ("D1_SRC");
+    auto* source = findControl<juce::ComboBox> (editor, "D1_SRC");
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (look.getOptionsForComboBoxPopupMenu (*source, label).getParentComponent(), &editor);
 
