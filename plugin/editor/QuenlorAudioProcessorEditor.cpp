@@ -74,6 +74,9 @@ QuenlorAudioProcessorEditor::~QuenlorAudioProcessorEditor()
     audioProcessor.uiPitchBend.store (0.0f);
     audioProcessor.uiModWheel.store (0.0f);
 
+    for (auto& control : sliders)
+        control.slider->removeComponentListener (this);
+
     setLookAndFeel (nullptr);
 }
 
@@ -219,6 +222,7 @@ juce::Slider* QuenlorAudioProcessorEditor::makeSlider (const juce::String& id, c
 
     slider->setComponentID (id);
     addAndMakeVisible (slider);
+    slider->addComponentListener (this);  // its caption, painted by the editor, follows it
     controlsById[id] = slider;
     sliders.push_back (std::move (control));
     return slider;
