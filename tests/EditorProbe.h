@@ -37,6 +37,13 @@ public:
     juce::TextButton& saveButton() { return editor.saveButton; }
     juce::TextButton& menuButton() { return editor.menuButton; }
 
+    /** The editor's own surface painted straight, without its panel image. */
+    void paintWithoutPanelImage (juce::Graphics& g)
+    {
+        editor.paintPanel (g);
+        editor.paintVoiceLamps (g);
+    }
+
     // The timer and the preset bar.
     void tick() { editor.timerCallback(); }
     bool isTimerRunning() const { return editor.isTimerRunning(); }
