@@ -2,7 +2,16 @@
 
 #include "editor/QuenlorAudioProcessorEditor.h"
 
-/** Reaches the editor's controls and layout records for the tests (the editor names it a friend). */
+/** The editor's control for the parameter `id`, found by its component ID, or nullptr when
+    there is none or it is not a `ControlType`. */
+template <typename ControlType = juce::Component>
+ControlType* findControl (juce::Component& editor, const juce::String& id)
+{
+    return dynamic_cast<ControlType*> (editor.findChildWithID (id));
+}
+
+/** Reaches the editor's records and the parts that no parameter names, for the tests (the
+    editor names it a friend). */
 class EditorProbe
 {
 public:
@@ -16,17 +25,6 @@ public:
     const std::vector<SubLabel>& subLabels() const { return editor.subLabels; }
     juce::Rectangle<int> voicesArea() const { return editor.voicesArea; }
 
-    /** The control bound to `id`, or nullptr. */
-    juce::Component* control (const juce::String& id) const
-    {
-        const auto found = editor.controlsById.find (id);
-        return found == editor.controlsById.end() ? nullptr : found->second;
-    }
-
-    juce::Slider* slider (const juce::String& id) const { return dynamic_cast<juce::Slider*> (control (id)); }
-    juce::ComboBox* comboBox (const juce::String& id) const { return dynamic_cast<juce::ComboBox*> (control (id)); }
-    juce::ToggleButton* toggle (const juce::String& id) const { return dynamic_cast<juce::ToggleButton*> (control (id)); }
-
     DeckStrip& deckStrip (int deck) { return editor.deckStrips[(size_t) deck]; }
     juce::TextButton& chorusButton (int i) { return editor.chorusButtons[(size_t) i]; }
     juce::MidiKeyboardComponent& keyboard() { return editor.keyboard; }
@@ -38,6 +36,13 @@ public:
     juce::TextButton& nextPresetButton() { return editor.nextPresetButton; }
     juce::TextButton& saveButton() { return editor.saveButton; }
     juce::TextButton& menuButton() { return editor.menuButton; }
+
+    /** The editor's own surface painted straight, without its panel image. */
+    void paintWithoutPanelImage (juce::Graphics& g)
+    {
+        editor.paintPanel (g);
+        editor.paintVoiceLamps (g);
+    }
 
     // The timer and the preset bar.
     void tick() { editor.timerCallback(); }

@@ -74,6 +74,9 @@ QuenlorAudioProcessorEditor::~QuenlorAudioProcessorEditor()
     audioProcessor.uiPitchBend.store (0.0f);
     audioProcessor.uiModWheel.store (0.0f);
 
+    for (auto& control : sliders)
+        control.slider->removeComponentListener (this);
+
     setLookAndFeel (nullptr);
 }
 
@@ -217,7 +220,9 @@ juce::Slider* QuenlorAudioProcessorEditor::makeSlider (const juce::String& id, c
     control.label = label;
     control.isFader = isFader;
 
+    slider->setComponentID (id);
     addAndMakeVisible (slider);
+    slider->addComponentListener (this);  // its caption, painted by the editor, follows it
     controlsById[id] = slider;
     sliders.push_back (std::move (control));
     return slider;
@@ -237,6 +242,7 @@ juce::ToggleButton* QuenlorAudioProcessorEditor::makeToggle (const juce::String&
         button->setTooltip (parameter->getName (64));
     }
 
+    button->setComponentID (id);
     addAndMakeVisible (button);
     controlsById[id] = button;
     toggles.push_back (std::move (control));
@@ -261,6 +267,7 @@ juce::ComboBox* QuenlorAudioProcessorEditor::makeChoiceBox (const juce::String& 
     if (parameter != nullptr)
         control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.apvts, id, *box);
 
+    box->setComponentID (id);
     addAndMakeVisible (box);
     controlsById[id] = box;
     choiceBoxes.push_back (std::move (control));

@@ -19,7 +19,8 @@ class QuenlorAudioProcessor;
     reels, the preset bar, the chorus mode buttons, the on-screen keyboard and the wheels,
     on a painted wood-and-cream panel. */
 class QuenlorAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    private juce::Timer
+                                    private juce::Timer,
+                                    private juce::ComponentListener
 {
 public:
     explicit QuenlorAudioProcessorEditor (QuenlorAudioProcessor&);
@@ -32,6 +33,27 @@ private:
     /** Every 33 ms: turns the reels, lights the voice lamps, enables the controls that matter
         for the current settings and keeps the preset box in step with the processor. */
     void timerCallback() override;
+
+    //==============================================================================
+    // The painting (in QuenlorAudioProcessorEditorPaint.cpp). Everything but the voice lamps
+    // is painted once into panelImage, and again only when it changes: after a resize, or
+    // when a control whose caption the panel shows is enabled, disabled, shown, hidden or
+    // moved. Then the window repaints only the area that changed.
+    void paintPanel (juce::Graphics&);
+    void paintVoiceLamps (juce::Graphics&);
+    void updatePanelImage (float scale);
+    void refreshPanelArea (juce::Rectangle<int> area);
+
+    /** Where a knob's or fader's caption goes, under the control. */
+    static juce::Rectangle<int> captionArea (const juce::Slider&, bool isFader);
+
+    /** All that the voice lamps cover, their glows included. */
+    juce::Rectangle<int> voiceLampArea() const;
+
+    void componentEnablementChanged (juce::Component&) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void refreshCaptionOf (juce::Component&);
 
     //==============================================================================
     // Control factories: each makes a visible child bound to the parameter `id` and
@@ -118,6 +140,9 @@ private:
     std::vector<SubLabel> subLabels;
 
     int lastVoiceCount = -1;  // the voice count the lamps last showed
+
+    juce::Image panelImage;        // the panel without the lamps, in physical pixels
+    float panelImageScale = 0.0f;  // physical pixels per editor pixel of panelImage
 
     friend class EditorProbe;  // lets the tests reach the controls and the layout records
 

@@ -1,6 +1,10 @@
 // The editor's own surface: wood, the cream panel, the title, the sections that the layout
 // recorded, the captions, the voice lamps and the strip above the keyboard. The random
-// patterns use fixed seeds, so every paint draws the same pixels.
+// patterns use fixed seeds, so every paint draws the same pixels, and a part painted again
+// fits seamlessly into the rest.
+//
+// Only the lamps change while the editor runs; the rest is kept in an image, so a reel
+// turning costs a copy of the pixels behind it instead of the whole panel's paths.
 
 #include <cmath>
 
@@ -23,6 +27,86 @@ const juce::Colour keyboardStrip    { 0xff2e180c };
 } // namespace
 
 void QuenlorAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    updatePanelImage (scale);
+
+    if (panelImage.isValid())
+    {
+        g.setOpacity (1.0f);
+        if (scale == 1.0f)
+            g.drawImageAt (panelImage, 0, 0);
+        else
+            g.drawImageTransformed (panelImage, juce::AffineTransform::scale (1.0f / scale));
+    }
+
+    if (g.clipRegionIntersects (voiceLampArea()))
+        paintVoiceLamps (g);
+}
+
+void QuenlorAudioProcessorEditor::updatePanelImage (float scale)
+{
+    const auto width = juce::roundToInt ((float) getWidth() * scale);
+    const auto height = juce::roundToInt ((float) getHeight() * scale);
+
+    if (width <= 0 || height <= 0)
+    {
+        panelImage = {};
+        return;
+    }
+
+    if (panelImage.isValid() && panelImageScale == scale
+        && panelImage.getWidth() == width && panelImage.getHeight() == height)
+        return;
+
+    // Always the whole panel: painted under a clip, the edges of the clip can come out a
+    // shade different from a whole paint.
+    panelImage = juce::Image (juce::Image::ARGB, width, height, true);
+    panelImageScale = scale;
+
+    juce::Graphics g (panelImage);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintPanel (g);
+}
+
+void QuenlorAudioProcessorEditor::refreshPanelArea (juce::Rectangle<int> area)
+{
+    panelImage = {};
+    repaint (area);
+}
+
+juce::Rectangle<int> QuenlorAudioProcessorEditor::captionArea (const juce::Slider& slider, bool isFader)
+{
+    const auto b = slider.getBounds();
+    const int drop = isFader ? 0 : 3;
+    return { b.getX() - 12, b.getBottom() - drop, b.getWidth() + 24, 14 };
+}
+
+void QuenlorAudioProcessorEditor::refreshCaptionOf (juce::Component& component)
+{
+    for (const auto& control : sliders)
+        if (control.slider.get() == &component)
+            refreshPanelArea (captionArea (*control.slider, control.isFader));
+}
+
+void QuenlorAudioProcessorEditor::componentEnablementChanged (juce::Component& component)
+{
+    refreshCaptionOf (component);
+}
+
+void QuenlorAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
+{
+    refreshCaptionOf (component);
+}
+
+void QuenlorAudioProcessorEditor::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    // Where the caption stood before is not known here.
+    refreshPanelArea (getLocalBounds());
+}
+
+//==============================================================================
+void QuenlorAudioProcessorEditor::paintPanel (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -123,46 +207,69 @@ void QuenlorAudioProcessorEditor::paint (juce::Graphics& g)
         if (! slider.isVisible())
             continue;
 
-        const auto b = slider.getBounds();
         const auto colour = slider.isEnabled() ? Palette::darkBrown : Palette::greyBrown.withAlpha ((juce::uint8) 0x80);
-        const int drop = control.isFader ? 0 : 3;
-        drawEmbossedText (g, control.label, { b.getX() - 12, b.getBottom() - drop, b.getWidth() + 24, 14 },
+        drawEmbossedText (g, control.label, captionArea (slider, control.isFader),
                           captionFont, juce::Justification::centred, colour);
     }
 
-    //==============================================================================
-    if (voicesArea.getWidth() > 0 && voicesArea.getHeight() > 0)
-    {
-        const auto x = (float) voicesArea.getX();
-        const auto y = (float) voicesArea.getY();
-        const auto areaWidth = (float) voicesArea.getWidth();
-
+    if (! voicesArea.isEmpty())
         drawEmbossedText (g, "VOICES", voicesArea.withY (voicesArea.getY() - 16).withHeight (14), captionFont,
                           juce::Justification::centred, Palette::greyBrown);
 
-        const int lit = audioProcessor.activeVoiceCount.load();
-
-        // Two rows of eight; each lamp is finished before the next, whose bezel covers
-        // the edge of the previous glow.
-        for (int i = 0; i < 16; ++i)
-        {
-            const auto cx = x + 7.0f + (areaWidth * 0.125f) * (float) (i % 8);
-            const auto cy = y + 4.0f + 16.0f * (float) (i / 8);
-
-            g.setColour (Palette::olive);
-            g.fillEllipse (cx - 6.0f, cy - 6.0f, 12.0f, 12.0f);
-
-            g.setColour (i < lit ? Palette::brightRed : unlitLamp);
-            g.fillEllipse (cx - 4.5f, cy - 4.5f, 9.0f, 9.0f);
-
-            if (i < lit)
-            {
-                g.setColour (Palette::brightRed.withAlpha ((juce::uint8) 0x4c));
-                g.fillEllipse (cx - 9.0f, cy - 9.0f, 18.0f, 18.0f);
-            }
-        }
-    }
-
     g.setColour (keyboardStrip);
     g.fillRect (juce::Rectangle<int> (keyboard.getX() - 4, keyboard.getY() - 6, keyboard.getWidth() + 8, 6));
+}
+
+//==============================================================================
+namespace
+{
+constexpr float lampGlowRadius = 9.0f;
+
+juce::Point<float> lampCentre (juce::Rectangle<int> voicesArea, int lamp)
+{
+    return { (float) voicesArea.getX() + 7.0f + ((float) voicesArea.getWidth() * 0.125f) * (float) (lamp % 8),
+             (float) voicesArea.getY() + 4.0f + 16.0f * (float) (lamp / 8) };
+}
+} // namespace
+
+juce::Rectangle<int> QuenlorAudioProcessorEditor::voiceLampArea() const
+{
+    if (voicesArea.isEmpty())
+        return {};
+
+    // The glows reach past the lamp area: above the first row, left of the first column
+    // and right of the last.
+    const juce::Rectangle<float> glow (2.0f * lampGlowRadius, 2.0f * lampGlowRadius);
+    const auto first = glow.withCentre (lampCentre (voicesArea, 0));
+    const auto last = glow.withCentre (lampCentre (voicesArea, 15));
+    return voicesArea.getUnion (first.getUnion (last).getSmallestIntegerContainer());
+}
+
+void QuenlorAudioProcessorEditor::paintVoiceLamps (juce::Graphics& g)
+{
+    if (voicesArea.isEmpty())
+        return;
+
+    const int lit = audioProcessor.activeVoiceCount.load();
+
+    // Two rows of eight; each lamp is finished before the next, whose bezel covers the
+    // edge of the previous glow.
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto centre = lampCentre (voicesArea, i);
+        const auto cx = centre.x;
+        const auto cy = centre.y;
+
+        g.setColour (Palette::olive);
+        g.fillEllipse (cx - 6.0f, cy - 6.0f, 12.0f, 12.0f);
+
+        g.setColour (i < lit ? Palette::brightRed : unlitLamp);
+        g.fillEllipse (cx - 4.5f, cy - 4.5f, 9.0f, 9.0f);
+
+        if (i < lit)
+        {
+            g.setColour (Palette::brightRed.withAlpha ((juce::uint8) 0x4c));
+            g.fillEllipse (cx - lampGlowRadius, cy - lampGlowRadius, 2.0f * lampGlowRadius, 2.0f * lampGlowRadius);
+        }
+    }
 }

@@ -23,7 +23,7 @@ void QuenlorAudioProcessorEditor::timerCallback()
     if (voiceCount != lastVoiceCount)
     {
         lastVoiceCount = voiceCount;
-        repaint (voicesArea);
+        repaint (voiceLampArea());
     }
 
     const auto rawValue = [this] (const juce::String& id) { return audioProcessor.apvts.getRawParameterValue (id)->load(); };

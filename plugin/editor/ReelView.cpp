@@ -16,6 +16,10 @@ constexpr float spokeSpacing = 2.0944f;
 
 void ReelView::advance (float step)
 {
+    // Reels standing still need no painting.
+    if (step == 0.0f)
+        return;
+
     angle += step;
     if (angle > fullTurn)
         angle -= fullTurn;

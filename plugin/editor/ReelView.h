@@ -9,7 +9,8 @@ class ReelView : public juce::Component
 public:
     ReelView() = default;
 
-    /** Turns the reels by `step` radians (callers pass 0 or more) and repaints. */
+    /** Turns the reels by `step` radians (callers pass 0 or more) and repaints them; a step
+        of 0 leaves them as they are, unpainted. */
     void advance (float step);
 
     float getAngle() const noexcept { return angle; }

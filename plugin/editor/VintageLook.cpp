@@ -108,9 +108,13 @@ void VintageLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
 
     if (on)
     {
+        // The glow is round around the lamp's centre and stays inside the button, which
+        // clips all painting to its bounds: at most 15 px, less half a pixel of edge.
         const auto lamp = button.findColour (juce::ToggleButton::tickColourId);
+        const juce::Point<float> lampCentre (11.5f, cy);
+        const auto glowRadius = juce::jmin (15.0f, lampCentre.x - 0.5f, cy - 0.5f);
         g.setColour (lamp.withAlpha ((juce::uint8) 0x59));
-        g.fillEllipse (-3.5f, cy - 15.0f, 30.0f, 30.0f);
+        g.fillEllipse (juce::Rectangle<float> (2.0f * glowRadius, 2.0f * glowRadius).withCentre (lampCentre));
         g.setGradientFill (juce::ColourGradient (lamp.brighter (0.6f), 9.5f, cy - 2.0f,
                                                  lamp, 15.5f, cy + 4.0f, true));
     }

@@ -184,3 +184,107 @@ TEST (HostEditorWindow, APresetSteppedInTheEditorBecomesTheHostsProgram)
     pumpMessagesFor (200);
     window.removeFromDesktop();
 }
+
+namespace
+{
+/** The hosted plug-in's editor in a window on the X server, closed again as a host closes it. */
+struct EditorWindow
+{
+    explicit EditorWindow (juce::AudioPluginInstance& p) : plugin (p), editor (p.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+
+        window.setBounds (40, 30, editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible (*editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~EditorWindow()
+    {
+        if (editor != nullptr)
+        {
+            window.removeChildComponent (editor.get());
+            plugin.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+        pumpMessagesFor (200);
+        window.removeFromDesktop();
+    }
+
+    /** The window as the screen shows it once two captures a quarter of a second apart agree. */
+    juce::Image captureWhenSettled()
+    {
+        juce::Image previous;
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            pumpMessagesFor (250);
+            auto shot = captureWindow (window.getScreenBounds());
+            if (shot.isValid() && previous.isValid() && countDifferentPixels (shot, previous) == 0)
+                return shot;
+            previous = shot;
+        }
+        return previous;
+    }
+
+    static int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component window;
+};
+} // namespace
+
+TEST (HostEditorWindow, AfterAHostProgramChangeTheWindowShowsWhatAFreshlyOpenedOneShows)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the X server that scripts/test.sh starts";
+
+    auto plugin = HostedPlugin::load();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::Image changed, fresh;
+    {
+        EditorWindow shown (*plugin);
+        ASSERT_NE (shown.editor, nullptr);
+        ASSERT_TRUE (shown.captureWhenSettled().isValid());
+
+        // "Init" to a preset that switches deck 2 on: its knobs and their captions light up.
+        plugin->setCurrentProgram (3);
+        changed = shown.captureWhenSettled();
+    }
+    {
+        EditorWindow reopened (*plugin);
+        ASSERT_NE (reopened.editor, nullptr);
+        fresh = reopened.captureWhenSettled();
+    }
+
+    ASSERT_TRUE (changed.isValid() && fresh.isValid()) << "could not read the X server's screen";
+    // The framework places a gradient relative to the area being repainted, so a box that
+    // repainted itself (the preset box, a deck's source box) can come out a few levels off
+    // at its rounded edge; a caption left in its old colour is off by ten levels and more,
+    // its letters by sixty and more.
+    const auto closeEnough = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 8 && std::abs (a.getGreen() - b.getGreen()) <= 8
+            && std::abs (a.getBlue() - b.getBlue()) <= 8;
+    };
+
+    int wrong = 0;
+    juce::String differences;
+    for (int y = 0; y < fresh.getHeight(); ++y)
+        for (int x = 0; x < fresh.getWidth(); ++x)
+            if (! closeEnough (changed.getPixelAt (x, y), fresh.getPixelAt (x, y)) && ++wrong <= 10)
+                differences << x << "," << y << ": " << changed.getPixelAt (x, y).toDisplayString (false)
+                            << " instead of " << fresh.getPixelAt (x, y).toDisplayString (false) << "; ";
+
+    EXPECT_EQ (wrong, 0) << differences;
+}

@@ -54,20 +54,21 @@ TEST_F (EditorFixture, CreatesEveryControlButChorusModeAtTheFixedSize)
     for (auto* p : processor.getParameters())
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter&> (*p).getParameterID();
-        auto* control = probe.control (id);
+        auto* control = findControl (*editor, id);
         if (id == "CH_MODE")
         {
             EXPECT_EQ (control, nullptr);
             continue;
         }
         ASSERT_NE (control, nullptr) << id;
+        EXPECT_EQ (control, probe.controlsById().at (id)) << id;
         EXPECT_EQ (control->getParentComponent(), editor.get()) << id;
         EXPECT_TRUE (control->isVisible()) << id;
     }
 
     // Envelope controls are faders, the others knobs.
-    EXPECT_EQ (probe.slider ("D2_AR")->getSliderStyle(), juce::Slider::LinearVertical);
-    EXPECT_EQ (probe.slider ("D2_CUT")->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (findControl<juce::Slider> (*editor, "D2_AR")->getSliderStyle(), juce::Slider::LinearVertical);
+    EXPECT_EQ (findControl<juce::Slider> (*editor, "D2_CUT")->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (probe.presetBox().getTextWhenNothingSelected(), "(your sound)");
 }
 
@@ -89,7 +90,7 @@ TEST_F (EditorFixture, ControlsCarryTheirParameterNamesAsTooltips)
 
     for (const auto& [id, tooltip] : cases)
     {
-        auto* client = dynamic_cast<juce::SettableTooltipClient*> (probe.control (id));
+        auto* client = dynamic_cast<juce::SettableTooltipClient*> (findControl (*editor, id));
         ASSERT_NE (client, nullptr) << id;
         EXPECT_EQ (client->getTooltip(), tooltip) << id;
     }
@@ -111,7 +112,7 @@ TEST_F (EditorFixture, DoubleClickReturnsAKnobToItsParametersDefault)
 
     for (const auto& [id, defaultValue] : cases)
     {
-        auto* slider = probe.slider (id);
+        auto* slider = findControl<juce::Slider> (*editor, id);
         ASSERT_NE (slider, nullptr);
 
         setPlain (id, 0.3f * defaultValue);
@@ -131,7 +132,7 @@ TEST_F (EditorFixture, SourceBoxesListTheTwelveSourcesAndOtherChoicesTheirLists)
 {
     for (int deck = 0; deck < 3; ++deck)
     {
-        auto* box = probe.comboBox (deckParamId (deck, "SRC"));
+        auto* box = findControl<juce::ComboBox> (*editor, deckParamId (deck, "SRC"));
         ASSERT_NE (box, nullptr);
         ASSERT_EQ (box->getNumItems(), 12);
         for (int i = 0; i < 12; ++i)
@@ -142,10 +143,10 @@ TEST_F (EditorFixture, SourceBoxesListTheTwelveSourcesAndOtherChoicesTheirLists)
     }
 
     // The box shows the parameter's current choice, and a choice made in the box reaches it.
-    EXPECT_EQ (probe.comboBox ("D3_SRC")->getSelectedId(), 5);  // Choir
-    probe.comboBox ("LFO_SHAPE")->setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (findControl<juce::ComboBox> (*editor, "D3_SRC")->getSelectedId(), 5);  // Choir
+    findControl<juce::ComboBox> (*editor, "LFO_SHAPE")->setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (plain ("LFO_SHAPE"), 2.0f);
-    EXPECT_EQ (probe.comboBox ("D1_FTYPE")->getNumItems(), 7);
+    EXPECT_EQ (findControl<juce::ComboBox> (*editor, "D1_FTYPE")->getNumItems(), 7);
 }
 
 TEST_F (EditorFixture, DeckSourceButtonsWrapAndSendOneGesturePerClick)
@@ -159,7 +160,7 @@ TEST_F (EditorFixture, DeckSourceButtonsWrapAndSendOneGesturePerClick)
 
     strip.prevSourceButton.onClick();
     EXPECT_EQ (plain ("D2_SRC"), 11.0f);  // Sine
-    EXPECT_EQ (probe.comboBox ("D2_SRC")->getSelectedId(), 12);
+    EXPECT_EQ (findControl<juce::ComboBox> (*editor, "D2_SRC")->getSelectedId(), 12);
     EXPECT_EQ (counter.begins, 1);
     EXPECT_EQ (counter.ends, 1);
 
@@ -299,7 +300,7 @@ TEST_F (EditorFixture, AnIdWithoutAParameterMakesAControlThatBindsNothing)
 {
     auto* knob = probe.makeKnob ("NO_SUCH_ID");
     ASSERT_NE (knob, nullptr);
-    EXPECT_EQ (probe.control ("NO_SUCH_ID"), knob);
+    EXPECT_EQ (findControl (*editor, "NO_SUCH_ID"), knob);
     EXPECT_TRUE (knob->isVisible());
     EXPECT_EQ (knob->getParentComponent(), editor.get());
     EXPECT_TRUE (knob->getTooltip().isEmpty());

@@ -20,7 +20,7 @@ struct LayoutFixture : public ::testing::Test
     /** The component a row of the bounds table names: a parameter ID or a member's name. */
     juce::Component* find (const juce::String& what)
     {
-        if (auto* control = probe.control (what))
+        if (auto* control = findControl (editor, what))
             return control;
 
         const std::map<juce::String, juce::Component*> members {

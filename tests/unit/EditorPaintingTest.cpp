@@ -106,8 +106,7 @@ TEST_F (PaintingFixture, VoiceLampsLightForTheActiveVoiceCount)
 
 TEST_F (PaintingFixture, DisabledSliderCaptionTurnsGreyAndHiddenOneDisappears)
 {
-    EditorProbe probe (editor);
-    auto* volume = probe.slider ("VOLUME");
+    auto* volume = findControl<juce::Slider> (editor, "VOLUME");
     const juce::Rectangle<int> caption (volume->getX() - 12, volume->getBottom() - 3, volume->getWidth() + 24, 14);
 
     const auto enabled = render();
@@ -129,6 +128,37 @@ TEST_F (PaintingFixture, DisabledSliderCaptionTurnsGreyAndHiddenOneDisappears)
         for (int x = knobFree.getX(); x < knobFree.getRight(); ++x)
             captionPixels += disabled.getPixelAt (x, y) != hidden.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (captionPixels, 15);
+}
+
+TEST_F (PaintingFixture, KeptPanelImagePaintsTheSamePixelsAsPaintingStraight)
+{
+    // At the window's pixel scales, with lamps lit, after a caption changed its colour.
+    processor.activeVoiceCount.store (11);
+    auto* level = findControl (editor, "D2_LEVEL");
+
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto paintAt = [&] (auto&& paint)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (1400 * scale), juce::roundToInt (846 * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            paint (g);
+            return image;
+        };
+
+        paintAt ([&] (juce::Graphics& g) { editor.paint (g); });
+        level->setEnabled (! level->isEnabled());
+
+        const auto kept = paintAt ([&] (juce::Graphics& g) { editor.paint (g); });
+        const auto straight = paintAt ([&] (juce::Graphics& g) { EditorProbe (editor).paintWithoutPanelImage (g); });
+
+        int differing = 0;
+        for (int y = 0; y < straight.getHeight(); ++y)
+            for (int x = 0; x < straight.getWidth(); ++x)
+                differing += kept.getPixelAt (x, y) != straight.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+    }
 }
 
 TEST (PanelDrawing, DeckColours)

@@ -20,7 +20,10 @@ struct RepaintRecorder : public juce::CachedComponentImage
     bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
     void releaseResources() override {}
 
-    int countOf (juce::Rectangle<int> area) const { return (int) std::count (areas.begin(), areas.end(), area); }
+    int countCovering (juce::Rectangle<int> area) const
+    {
+        return (int) std::count_if (areas.begin(), areas.end(), [area] (auto a) { return a.contains (area); });
+    }
 };
 
 struct EditorTimerTest : public PresetFolderTest
@@ -92,8 +95,39 @@ TEST_F (EditorTimerTest, RepaintsTheVoiceLampsOnlyWhenTheCountChanges)
         recorder->areas.clear();
         setMeters (0.0f, 0.0f, 0.0f, voices);
         probe.tick();
-        EXPECT_EQ (recorder->countOf (lamps), expectedRepaints) << voices << " voices";
+        EXPECT_EQ (recorder->countCovering (lamps), expectedRepaints) << voices << " voices";
     }
+}
+
+TEST_F (EditorTimerTest, AskForNoPaintingWhileNothingMoves)
+{
+    auto* recorder = new RepaintRecorder();
+    editor->setCachedComponentImage (recorder);
+    editor->setVisible (true);
+
+    // No voice and silent decks: the reels stand, the lamps stay.
+    setMeters (0.0f, 0.0f, 0.0f, 0);
+    probe.tick();
+    recorder->areas.clear();
+
+    for (int tick = 0; tick < 3; ++tick)
+        probe.tick();
+    EXPECT_TRUE (recorder->areas.empty()) << recorder->areas.size() << " repaints, first " << recorder->areas.front().toString();
+
+    // A sounding deck turns its own reels and the header's, and repaints them, nothing else.
+    setMeters (0.0f, 0.5f, 0.0f, 0);
+    probe.tick();
+    ASSERT_EQ (recorder->areas.size(), 1u);
+    EXPECT_EQ (recorder->countCovering (probe.deckStrip (1).reel.getBounds()), 1);
+
+    recorder->areas.clear();
+    setMeters (0.0f, 0.5f, 0.0f, 2);
+    probe.tick();
+    recorder->areas.clear();
+    probe.tick();
+    ASSERT_EQ (recorder->areas.size(), 2u);
+    EXPECT_EQ (recorder->countCovering (probe.deckStrip (1).reel.getBounds()), 1);
+    EXPECT_EQ (recorder->countCovering (probe.mainReel().getBounds()), 1);
 }
 
 TEST_F (EditorTimerTest, EnablesOnlyTheControlsThatMatterForTheSettings)
@@ -123,16 +157,16 @@ TEST_F (EditorTimerTest, EnablesOnlyTheControlsThatMatterForTheSettings)
         setPlainValue (processor, prefix + "SRC", (float) c.source);
         probe.tick();
 
-        EXPECT_EQ (probe.control (prefix + "PW")->isEnabled(), c.pulseWidth) << prefix << " source " << c.source << " on " << c.on;
-        EXPECT_EQ (probe.control (prefix + "FORM")->isEnabled(), c.formant) << prefix << " source " << c.source << " on " << c.on;
+        EXPECT_EQ (findControl (*editor, prefix + "PW")->isEnabled(), c.pulseWidth) << prefix << " source " << c.source << " on " << c.on;
+        EXPECT_EQ (findControl (*editor, prefix + "FORM")->isEnabled(), c.formant) << prefix << " source " << c.source << " on " << c.on;
     }
 
     for (const auto sync : { 1.0f, 0.0f })
     {
         setPlainValue (processor, "DLY_SYNC", sync);
         probe.tick();
-        EXPECT_EQ (probe.control ("DLY_MS")->isEnabled(), sync < 0.5f) << "sync " << sync;
-        EXPECT_EQ (probe.control ("DLY_DIV")->isEnabled(), sync > 0.5f) << "sync " << sync;
+        EXPECT_EQ (findControl (*editor, "DLY_MS")->isEnabled(), sync < 0.5f) << "sync " << sync;
+        EXPECT_EQ (findControl (*editor, "DLY_DIV")->isEnabled(), sync > 0.5f) << "sync " << sync;
     }
 }
 
@@ -147,8 +181,8 @@ TEST_F (EditorTimerTest, ConstructorTickSetsTheEnabledStatesAndTheSelection)
 
     EXPECT_EQ (fresh.presetBox().getSelectedId(), 2);
     EXPECT_EQ (fresh.presetBox().getText(), "Pastoral Flute");
-    EXPECT_FALSE (fresh.control ("DLY_MS")->isEnabled());
-    EXPECT_TRUE (fresh.control ("DLY_DIV")->isEnabled());
+    EXPECT_FALSE (findControl (*editor, "DLY_MS")->isEnabled());
+    EXPECT_TRUE (findControl (*editor, "DLY_DIV")->isEnabled());
 }
 
 TEST_F (EditorTimerTest, PresetBoxFollowsAHostProgramChangeWithoutLoadingAgain)

@@ -145,11 +145,43 @@ TEST_F (LookFixture, ToggleLampLightsInItsTickColour)
     EXPECT_GT (lamp.getGreen(), lamp.getRed() + 40) << describe (lamp);
 
     // Only a lit lamp glows beyond the bezel.
-    EXPECT_EQ (off.getPixelAt (11, 32).getAlpha(), 0);
-    EXPECT_TRUE (near (on.getPixelAt (11, 32), Palette::teal.withAlpha ((juce::uint8) 0x59))) << describe (on.getPixelAt (11, 32));
+    EXPECT_EQ (off.getPixelAt (1, 20).getAlpha(), 0);
+    EXPECT_TRUE (near (on.getPixelAt (1, 20), Palette::teal.withAlpha ((juce::uint8) 0x59))) << describe (on.getPixelAt (1, 20));
 
     // The bezel and disc are drawn even without a caption.
     EXPECT_TRUE (near (off.getPixelAt (2, 20).withAlpha ((juce::uint8) 0xff), Palette::olive, 3)) << describe (off.getPixelAt (2, 20));
+}
+
+TEST_F (LookFixture, ToggleGlowIsRoundAndInsideTheButton)
+{
+    // The editor's toggles: a deck's ON, the echo's SYNC and PING-PONG. A button clips its
+    // painting to its bounds, so a glow reaching past them would show cut flat.
+    const juce::Rectangle<int> sizes[] = { { 58, 24 }, { 108, 26 }, { 112, 26 }, { 100, 40 } };
+    const auto glow = Palette::red.withAlpha ((juce::uint8) 0x59);
+
+    for (const auto& size : sizes)
+    {
+        juce::ToggleButton button ("");
+        button.setSize (size.getWidth(), size.getHeight());
+        button.setColour (juce::ToggleButton::tickColourId, Palette::red);
+        button.setToggleState (true, juce::dontSendNotification);
+        const auto on = draw (size.getWidth(), size.getHeight(), [&] (juce::Graphics& g) { look.drawToggleButton (g, button, false, false); });
+
+        int strongestAtTheEdge = 0;
+        for (int y = 0; y < size.getHeight(); ++y)
+            for (int x = 0; x < size.getWidth(); ++x)
+                if (x == 0 || y == 0 || x == size.getWidth() - 1 || y == size.getHeight() - 1)
+                    strongestAtTheEdge = juce::jmax (strongestAtTheEdge, (int) on.getPixelAt (x, y).getAlpha());
+
+        SCOPED_TRACE (size.toString());
+        EXPECT_LT (strongestAtTheEdge, 0x59 * 3 / 4);
+
+        // Still a glow in the lamp's colour, as far left as right of the lamp's centre
+        // (11.5, height / 2), just outside the bezel.
+        const int cy = size.getHeight() / 2;
+        EXPECT_TRUE (near (on.getPixelAt (1, cy), glow, 3)) << describe (on.getPixelAt (1, cy));
+        EXPECT_TRUE (near (on.getPixelAt (21, cy), glow, 3)) << describe (on.getPixelAt (21, cy));
+    }
 }
 
 TEST_F (LookFixture, TextButtonFaceFollowsItsToggleState)
@@ -203,7 +235,7 @@ TEST_F (LookFixture, ComboBoxMenuOpensInsideTheEditorOnly)
 
     QuenlorAudioProcessor processor;
     QuenlorAudioProcessorEditor editor (processor);
-    auto* source = EditorProbe (editor).comboBox ("D1_SRC");
+    auto* source = findControl<juce::ComboBox> (editor, "D1_SRC");
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (look.getOptionsForComboBoxPopupMenu (*source, label).getParentComponent(), &editor);
 

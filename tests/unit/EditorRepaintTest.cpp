@@ -1,0 +1,148 @@
+// The editor in a window: after a change and a timer tick, a window repaints only the areas
+// marked dirty. What it then shows must equal a whole render of an editor that never
+// painted before, so every pixel that a change alters has to be marked.
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "EditorProbe.h"
+#include "PixelChecks.h"
+#include "PresetTestSupport.h"
+#include "WindowPainter.h"
+#include "processor/QuenlorAudioProcessor.h"
+
+namespace
+{
+struct Difference
+{
+    int pixels = 0;
+    juce::Rectangle<int> bounds;
+    juce::String first;
+};
+
+Difference compare (const juce::Image& actual, const juce::Image& expected)
+{
+    Difference d;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+        {
+            const auto a = actual.getPixelAt (x, y);
+            const auto e = expected.getPixelAt (x, y);
+            if (a == e)
+                continue;
+
+            if (d.pixels++ == 0)
+                d.first = juce::String (x) + "," + juce::String (y) + ": " + a.toDisplayString (true)
+                        + " instead of " + e.toDisplayString (true);
+            d.bounds = d.bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                          : d.bounds.getUnion ({ x, y, 1, 1 });
+        }
+    return d;
+}
+
+struct EditorRepaintTest : public PresetFolderTest
+{
+    QuenlorAudioProcessor processor;
+
+    using Step = std::function<void (QuenlorAudioProcessor&)>;
+
+    /** Sets the processor up, opens an editor in a window and paints it whole, applies the
+        change, lets the timer tick and repaints the dirty areas. Returns how the window's
+        picture differs from a whole render of an editor that went through the same ticks. */
+    Difference repaintAfter (const Step& setUp, const Step& change)
+    {
+        setUp (processor);
+
+        QuenlorAudioProcessorEditor shown (processor);
+        QuenlorAudioProcessorEditor reference (processor);  // not painted until the end
+        WindowPainter window (shown);
+
+        change (processor);
+        EditorProbe (shown).tick();
+        EditorProbe (reference).tick();
+        window.paintDirtyAreas();
+
+        return compare (window.getPicture(), reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f));
+    }
+
+    static Step setValue (const juce::String& id, float value)
+    {
+        return [id, value] (QuenlorAudioProcessor& p) { setPlainValue (p, id, value); };
+    }
+
+    static Step setVoices (int count)
+    {
+        return [count] (QuenlorAudioProcessor& p) { p.activeVoiceCount = count; };
+    }
+
+    static Step then (Step first, Step second)
+    {
+        return [first, second] (QuenlorAudioProcessor& p) { first (p); second (p); };
+    }
+};
+} // namespace
+
+TEST_F (EditorRepaintTest, CaptionsFollowTheirControlsWhenTheTimerEnablesOrDisablesThem)
+{
+    constexpr float strings = 1.0f, pulse = 9.0f;
+    const Step nothing = [] (QuenlorAudioProcessor&) {};
+
+    const struct
+    {
+        const char* what;
+        Step setUp, change;
+    } cases[] = {
+        { "deck 1 stepped from Strings to Pulse", setValue ("D1_SRC", strings), setValue ("D1_SRC", pulse) },
+        { "deck 2 to Pulse, switched on", setValue ("D2_SRC", pulse), setValue ("D2_ON", 1.0f) },
+        { "deck 1 switched off", setValue ("D1_SRC", strings), setValue ("D1_ON", 0.0f) },
+        { "echo sync on", nothing, setValue ("DLY_SYNC", 1.0f) },
+        { "echo sync off", setValue ("DLY_SYNC", 1.0f), setValue ("DLY_SYNC", 0.0f) },
+        { "host program change", nothing, [] (QuenlorAudioProcessor& p) { p.setCurrentProgram (3); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.loadFactoryPreset (0);
+        const auto d = repaintAfter (c.setUp, c.change);
+        EXPECT_EQ (d.pixels, 0) << c.what << ": differs in " << d.bounds.toString() << ", first " << d.first;
+    }
+}
+
+TEST_F (EditorRepaintTest, VoiceLampGlowsAppearAndGoWhole)
+{
+    const struct
+    {
+        int before, after;
+    } cases[] = { { 0, 5 }, { 0, 16 }, { 16, 0 }, { 16, 3 }, { 8, 9 } };
+
+    for (const auto& c : cases)
+    {
+        const auto d = repaintAfter (setVoices (c.before), setVoices (c.after));
+        EXPECT_EQ (d.pixels, 0) << c.before << " -> " << c.after << " voices: differs in " << d.bounds.toString()
+                                << ", first " << d.first;
+    }
+}
+
+TEST_F (EditorRepaintTest, AControlEnabledOutsideTheTimerRepaintsItsCaptionToo)
+{
+    QuenlorAudioProcessorEditor shown (processor);
+    WindowPainter window (shown);
+
+    auto* volume = shown.findChildWithID ("VOLUME");
+    ASSERT_NE (volume, nullptr);
+    volume->setEnabled (false);
+    window.paintDirtyAreas();
+
+    QuenlorAudioProcessorEditor reference (processor);
+    reference.findChildWithID ("VOLUME")->setEnabled (false);
+    const auto disabled = compare (window.getPicture(), reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f));
+    EXPECT_EQ (disabled.pixels, 0) << "differs in " << disabled.bounds.toString() << ", first " << disabled.first;
+
+    // Hidden: no caption any more.
+    volume->setVisible (false);
+    window.paintDirtyAreas();
+    reference.findChildWithID ("VOLUME")->setVisible (false);
+    const auto hidden = compare (window.getPicture(), reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f));
+    EXPECT_EQ (hidden.pixels, 0) << "differs in " << hidden.bounds.toString() << ", first " << hidden.first;
+}
