@@ -121,6 +121,7 @@ void runBenchmarks (int secondsPerScenario, std::ostream& out)
         { "Init, 8 held notes", "Init", "held8", false },
         { "Worst case, 16 held notes", "Init", "held16", true },
         { "Floating Cathedral, 16 held notes", "Floating Cathedral", "held16", false },
+        { "Tape Organ, 16 held notes", "Tape Organ", "held16", false },
     };
 
     out << std::fixed << std::setprecision (1)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders a fixed set of sounds with the offline renderer and prints one checksum per render:
-# every factory preset playing a chord, the three benchmark scenarios, and each of the 12
+# every factory preset playing a chord, the four benchmark scenarios, and each of the 12
 # sources on all three decks with the tape controls, LFO and filter envelope turned up.
 # Compare two runs with diff to show that a change to the engine keeps its output to the bit.
 #
@@ -35,6 +35,7 @@ worst+=(--set T_AGE=0.8 --set T_HISS=0.5 --set CH_MODE=3 --set DLY_MIX=0.5 --set
 add "bench-init-held8" --preset Init --scenario held8 --seconds 3
 add "bench-worst-held16" --preset Init --scenario held16 --seconds 3 "${worst[@]}"
 add "bench-cathedral-held16" --preset "Floating Cathedral" --scenario held16 --seconds 3
+add "bench-tape-organ-held16" --preset "Tape Organ" --scenario held16 --seconds 3
 
 tape=(--set T_WOW=0.9 --set T_FLUT=0.8 --set T_HISS=0.6 --set T_AGE=0.7 --set T_START=1
       --set T_LEN=2.2 --set T_SPEED=-35 --set LFO_PITCH=0.4 --set LFO_FILT=1 --set LFO_AMP=0.5
