@@ -100,6 +100,41 @@ TEST (Exp2SmallChunk, GivesExp2SmallForEveryValueAndLength)
     }
 }
 
+TEST (SinCyclesLanes, GiveTheScalarSineAndFloorInEveryLane)
+{
+    // Phases on and beside the fold at a quarter cycle and the rounding at half a cycle, whole
+    // numbers, signed zeros, magnitudes where the lanes' rounding trick ends (2^52) and beyond,
+    // and a sweep through several cycles either side of zero.
+    std::vector<double> phases { 0.0, -0.0, 0.25, -0.25, 0.2500000000000001, -0.2500000000000001,
+                                 0.5, -0.5, 0.4999999999999999, 1.0, -1.0, 3.0, 1.0e-300, -1.0e-300,
+                                 0.75, -0.75, 4503599627370495.5, -4503599627370495.5, 4503599627370496.0,
+                                 -4503599627370497.0, 9007199254740993.0, 1.0e17, -1.0e17, 123456.789 };
+    for (double x = -3.0; x <= 3.0; x += 0.000977 + 1.0e-12)
+        phases.push_back (x);
+    if (phases.size() % 2 != 0)
+        phases.push_back (0.1);
+
+    for (size_t i = 0; i < phases.size(); i += 2)
+    {
+        double sines[2], floors[2];
+        sinCyclesOf (DoubleLanes::load (phases.data() + i)).store (sines);
+        floorOf (DoubleLanes::load (phases.data() + i)).store (floors);
+
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const double x = phases[i + k];
+            EXPECT_EQ (sines[k], sinCycles (x)) << "x = " << x;
+            EXPECT_EQ (std::signbit (sines[k]), std::signbit (sinCycles (x))) << "x = " << x;
+            EXPECT_EQ (floors[k], floorOf (x)) << "x = " << x;
+            EXPECT_EQ (floors[k], std::floor (x)) << "x = " << x;
+        }
+    }
+
+    // The scalar form is the sine it claims to be.
+    for (double x = -2.0; x <= 2.0; x += 0.0123)
+        EXPECT_NEAR (sinCycles (x), std::sin (6.283185307179586 * x), 5.0e-14) << "x = " << x;
+}
+
 TEST (SoftClipLanes, GivesTheScalarClipperInEveryLane)
 {
     std::vector<float> inputs { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 3.0f, -3.0f, 2.9999998f, 3.0000002f, 1.0e30f, -1.0e30f };

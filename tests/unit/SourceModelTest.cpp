@@ -327,6 +327,60 @@ TEST (SourceModel, SawBankGivesEachSawAsNextSawWould)
     }
 }
 
+TEST (SourceModel, PartialBankGivesEachPartialAsNextPartialWould)
+{
+    // One to four partials (the lanes take them in pairs), fading and not, with a swept pitch
+    // that wraps the upper partials by more than a cycle a sample near its end.
+    constexpr double sampleRate = 48000.0;
+    const double ratios[] = { 1.0, 2.7, 5.01, 8.3 };
+    const float gains[] = { 0.9f, -0.4f, 0.13f, 0.06f };
+
+    for (int numPartials = 1; numPartials <= SourceModel::maxPartials; ++numPartials)
+    {
+        for (const double decay : { 0.0, 1.0 })
+        {
+            auto bank = makeSource (sampleRate, flute, 5u);
+            bank.setPartials (numPartials, ratios, gains, decay);
+            bank.partialsDecay = decay > 0.5;
+            bank.partials[0].phase = 0.999;
+            auto single = bank;
+
+            for (int chunk = 0; chunk < 60; ++chunk)
+            {
+                double increments[SourceModel::maxChunk];
+                float sums[SourceModel::maxChunk];
+
+                for (int j = 0; j < SourceModel::maxChunk; ++j)
+                {
+                    increments[j] = 30.0 * std::pow (1.1, (chunk * SourceModel::maxChunk + j) / 32.0) / sampleRate;
+                    sums[j] = 0.25f;
+                }
+
+                bank.addPartials (increments, sums, SourceModel::maxChunk);
+
+                for (int j = 0; j < SourceModel::maxChunk; ++j)
+                {
+                    float expected = 0.25f;
+                    for (int i = 0; i < numPartials; ++i)
+                        expected += single.nextPartial (i, increments[j]);
+
+                    ASSERT_EQ (sums[j], expected) << numPartials << " partials, decay " << decay
+                                                  << ", chunk " << chunk << ", sample " << j;
+                }
+            }
+
+            for (int i = 0; i < numPartials; ++i)
+            {
+                EXPECT_EQ (bank.partials[(size_t) i].phase, single.partials[(size_t) i].phase) << numPartials;
+                EXPECT_EQ (bank.partials[(size_t) i].level, single.partials[(size_t) i].level) << numPartials;
+            }
+
+            if (decay > 0.5)
+                EXPECT_LT (bank.partials[(size_t) numPartials - 1].level, 1.0);
+        }
+    }
+}
+
 TEST (SourceModel, ChunksOfAnyLengthGiveTheSamplesOneByOne)
 {
     // Every source, with a pitch gliding through the chunks, so that each stage must hand its

@@ -299,6 +299,113 @@ void SourceModel::addSaws (const double* increments, float* s, int numSamples) n
     }
 }
 
+float SourceModel::nextPartial (int index, double increment) noexcept
+{
+    auto& p = partials[(size_t) index];
+    advancePhase (p.phase, increment * p.ratio);
+    const float result = (float) sinCyclesOf (p.phase) * (float) p.level * p.gain;
+
+    if (partialsDecay)
+        p.level *= p.decayFactor;
+
+    return result;
+}
+
+namespace
+{
+/** Steps the phases of two partials side by side, as advancePhase steps each; the rare wraps
+    go lane by lane. */
+void advancePhases (DoubleLanes& phase, DoubleLanes increment) noexcept
+{
+    phase = phase + increment;
+
+    if (anyAtLeast (phase, 1.0))
+    {
+        alignas (16) double at[2];
+        phase.store (at);
+
+        for (auto& lanePhase : at)
+            if (lanePhase >= 1.0)
+                lanePhase = wrapPhase (lanePhase);
+
+        phase = DoubleLanes::load (at);
+    }
+}
+
+/** The partials side by side: partials 0 and 1 in the lanes of one register, 2 and 3 in
+    another, each lane with nextPartial's operations, so that the four sines overlap. Their
+    samples are then added in the partials' order, as one partial after another would add
+    them. With fewer than four partials, the spare lanes run on a copy of partial 0 and are
+    left out. */
+template <int numPartials>
+void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, int numSamples) noexcept
+{
+    constexpr bool second = numPartials > 2;
+
+    const auto slot = [partials] (int i) -> Partial& { return partials[i < numPartials ? i : 0]; };
+    const auto pairOf = [&slot] (int first, auto member)
+    { return DoubleLanes::of (slot (first).*member, slot (first + 1).*member); };
+
+    DoubleLanes phaseA = pairOf (0, &Partial::phase), ratioA = pairOf (0, &Partial::ratio);
+    DoubleLanes levelA = pairOf (0, &Partial::level), decayA = pairOf (0, &Partial::decayFactor);
+    DoubleLanes phaseB = pairOf (2, &Partial::phase), ratioB = pairOf (2, &Partial::ratio);
+    DoubleLanes levelB = pairOf (2, &Partial::level), decayB = pairOf (2, &Partial::decayFactor);
+    const Lanes gains = Lanes::of (slot (0).gain, slot (1).gain, slot (2).gain, slot (3).gain);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const DoubleLanes increment (dt[j]);
+        advancePhases (phaseA, increment * ratioA);
+        DoubleLanes sineB (0.0);
+
+        if (second)
+        {
+            advancePhases (phaseB, increment * ratioB);
+            sineB = sinCyclesOf (phaseB);
+        }
+
+        alignas (16) float values[4];
+        (toSamples (sinCyclesOf (phaseA), sineB) * toSamples (levelA, levelB) * gains).store (values);
+
+        float sum = s[j];
+        for (int i = 0; i < numPartials; ++i)
+            sum += values[i];
+        s[j] = sum;
+
+        if (decay)
+        {
+            levelA = levelA * decayA;
+            if (second)
+                levelB = levelB * decayB;
+        }
+    }
+
+    alignas (16) double phases[4], levels[4];
+    phaseA.store (phases);
+    phaseB.store (phases + 2);
+    levelA.store (levels);
+    levelB.store (levels + 2);
+
+    for (int i = 0; i < numPartials; ++i)
+    {
+        partials[i].phase = phases[i];
+        partials[i].level = levels[i];
+    }
+}
+} // namespace
+
+void SourceModel::addPartials (const double* increments, float* s, int numSamples) noexcept
+{
+    switch (numPartials)
+    {
+        case 1:  addPartialBank<1> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        case 2:  addPartialBank<2> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        case 3:  addPartialBank<3> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        case 4:  addPartialBank<4> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        default: break;
+    }
+}
+
 void SourceModel::renderChunk (const double* frequencies, float level, float* out, int numSamples) noexcept
 {
     if (renderOscillators (frequencies, level, out, numSamples))
@@ -367,19 +474,7 @@ bool SourceModel::renderOscillators (const double* frequencies, float level, flo
         for (int j = 0; j < numSamples; ++j)
             s[j] = shapeSaws (s[j], onePoleState);
 
-    for (int i = 0; i < numPartials; ++i)
-    {
-        auto& p = partials[(size_t) i];
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            advancePhase (p.phase, dt[j] * p.ratio);
-            s[j] += (float) sinCycles (p.phase) * (float) p.level * p.gain;
-
-            if (partialsDecay)
-                p.level *= p.decayFactor;
-        }
-    }
+    addPartials (dt, s, numSamples);
 
     return true;
 }

@@ -111,6 +111,15 @@ struct SourceModel
     /** The next sample of saw `index` at `increment` cycles per sample. */
     float nextSaw (int index, double increment) noexcept;
 
+    /** Adds the next numSamples samples of the sine partials into s, one partial after
+        another, as nextPartial would give them; increments holds the played frequency in
+        cycles per sample. */
+    void addPartials (const double* increments, float* s, int numSamples) noexcept;
+
+    /** The next sample of partial `index` at the played `increment` cycles per sample, at its
+        level and gain; then its level decays one sample, if the partials decay. */
+    float nextPartial (int index, double increment) noexcept;
+
     double sampleRate = 44100.0;
     double pulseWidth = 0.5;
     double lowpassBaseHz = 8000.0;

@@ -5,30 +5,39 @@
 
 #include "processor/vector/Lanes.h"
 
-/** sin (2 pi x) for a phase x in cycles (of magnitude below 2^62), in double precision.
+/** The largest whole number not above x, for |x| below 2^62, without a call into the maths
+    library. */
+inline double floorOf (double x) noexcept
+{
+    double whole = (double) (long long) x;
+    if (whole > x)
+        whole -= 1.0;
+
+    return whole;
+}
+
+/** condition ? a : b, the scalar form of the lanes' pick. */
+inline double pick (bool condition, double a, double b) noexcept { return condition ? a : b; }
+
+/** sin (2 pi x) for a phase x in cycles (of magnitude below 2^62), in double precision, for a
+    double or for DoubleLanes (the same operations in each lane).
 
     The phase is folded into a quarter cycle, where an odd Taylor polynomial of degree 17
     in the angle takes over: its error stays below 5e-14, far below the float rounding of
     the samples it ends up in, at a fraction of the cost of std::sin. */
-inline double sinCycles (double x) noexcept
+template <typename Value>
+Value sinCyclesOf (Value x) noexcept
 {
-    // The nearest whole number of cycles, without a call into the maths library.
-    const double shifted = x + 0.5;
-    double whole = (double) (long long) shifted;
-    if (whole > shifted)
-        whole -= 1.0;
+    // The nearest whole number of cycles.
+    const Value whole = floorOf (x + 0.5);
+    Value t = x - whole;  // -0.5 .. 0.5
 
-    double t = x - whole;  // -0.5 .. 0.5
+    t = pick (t > 0.25, 0.5 - t, pick (t < -0.25, -0.5 - t, t));
 
-    if (t > 0.25)
-        t = 0.5 - t;
-    else if (t < -0.25)
-        t = -0.5 - t;
+    const Value a = 6.283185307179586476925286766559 * t;  // -pi/2 .. pi/2
+    const Value a2 = a * a;
 
-    const double a = 6.283185307179586476925286766559 * t;  // -pi/2 .. pi/2
-    const double a2 = a * a;
-
-    double p = -1.0 / 355687428096000.0;
+    Value p = -1.0 / 355687428096000.0;
     p = p * a2 + 1.0 / 1307674368000.0;
     p = p * a2 - 1.0 / 6227020800.0;
     p = p * a2 + 1.0 / 39916800.0;
@@ -39,6 +48,9 @@ inline double sinCycles (double x) noexcept
 
     return a - a * a2 * p;
 }
+
+/** sin (2 pi x) for a phase x in cycles: sinCyclesOf for one double. */
+inline double sinCycles (double x) noexcept { return sinCyclesOf (x); }
 
 /** The Taylor polynomial of 2^x = e^(x ln 2) of degree 10, for a double or for DoubleLanes
     (the same operations in each lane). */

@@ -92,6 +92,9 @@ struct DoubleLanes
     DoubleLanes (__m128d values) noexcept : v (values) {}
     DoubleLanes (double value) noexcept : v (_mm_set1_pd (value)) {}
 
+    /** Lane 0 holds a, lane 1 b. */
+    static DoubleLanes of (double a, double b) noexcept { return _mm_setr_pd (a, b); }
+
     static DoubleLanes load (const double* values) noexcept { return _mm_loadu_pd (values); }
     void store (double* values) const noexcept { _mm_storeu_pd (values, v); }
 
@@ -117,6 +120,42 @@ inline bool anyOutside (DoubleLanes x, DoubleLanes low, DoubleLanes high) noexce
 inline bool anyAtLeast (DoubleLanes x, double limit) noexcept
 {
     return _mm_movemask_pd (_mm_cmpge_pd (x.v, _mm_set1_pd (limit))) != 0;
+}
+
+/** The outcome of a comparison of DoubleLanes: all bits set in each lane where it holds. */
+struct DoubleMask
+{
+    __m128d v;
+};
+
+inline DoubleMask operator> (DoubleLanes a, DoubleLanes b) noexcept { return { _mm_cmpgt_pd (a.v, b.v) }; }
+inline DoubleMask operator< (DoubleLanes a, DoubleLanes b) noexcept { return { _mm_cmplt_pd (a.v, b.v) }; }
+
+/** The scalar `condition ? a : b` lane by lane. */
+inline DoubleLanes pick (DoubleMask condition, DoubleLanes a, DoubleLanes b) noexcept
+{
+    return _mm_or_pd (_mm_and_pd (condition.v, a.v), _mm_andnot_pd (condition.v, b.v));
+}
+
+/** The largest whole number not above x, lane by lane; exact for every finite x. Below 2^52
+    in magnitude, adding and taking away 2^52 (with x's sign) rounds x to a whole number, which
+    steps down by one where it rounded up; from 2^52 on, every double is whole already. */
+inline DoubleLanes floorOf (DoubleLanes x) noexcept
+{
+    const __m128d signBit = _mm_set1_pd (-0.0);
+    const __m128d twoTo52 = _mm_set1_pd (4503599627370496.0);
+    const __m128d small = _mm_cmplt_pd (_mm_andnot_pd (signBit, x.v), twoTo52);
+    const __m128d shift = _mm_or_pd (_mm_and_pd (signBit, x.v), twoTo52);
+    __m128d whole = _mm_sub_pd (_mm_add_pd (x.v, shift), shift);
+    whole = _mm_sub_pd (whole, _mm_and_pd (_mm_cmpgt_pd (whole, x.v), _mm_set1_pd (1.0)));
+    return _mm_or_pd (_mm_and_pd (small, whole), _mm_andnot_pd (small, x.v));
+}
+
+/** Four floats from two pairs of doubles, each rounded as a (float) cast rounds it: lanes 0
+    and 1 from low, 2 and 3 from high. */
+inline Lanes toSamples (DoubleLanes low, DoubleLanes high) noexcept
+{
+    return _mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v));
 }
 
 inline DoubleLanes operator+ (DoubleLanes a, DoubleLanes b) noexcept { return _mm_add_pd (a.v, b.v); }
