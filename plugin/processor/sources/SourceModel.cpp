@@ -315,7 +315,7 @@ namespace
 {
 /** Steps the phases of two partials side by side, as advancePhase steps each; the rare wraps
     go lane by lane. */
-void advancePhases (DoubleLanes& phase, DoubleLanes increment) noexcept
+[[gnu::always_inline]] inline void advancePhases (DoubleLanes& phase, DoubleLanes increment) noexcept
 {
     phase = phase + increment;
 
@@ -333,14 +333,19 @@ void advancePhases (DoubleLanes& phase, DoubleLanes increment) noexcept
 }
 
 /** The partials side by side: partials 0 and 1 in the lanes of one register, 2 and 3 in
-    another, each lane with nextPartial's operations, so that the four sines overlap. Their
-    samples are then added in the partials' order, as one partial after another would add
-    them. With fewer than four partials, the spare lanes run on a copy of partial 0 and are
-    left out. */
+    another, each lane with nextPartial's operations. A first pass steps the phases and levels
+    through the chunk; a second takes the sines of two samples at once, so that their
+    polynomials overlap, and adds each sample's partials in the partials' order, as one
+    partial after another would add them. With fewer than four partials, the spare lanes run
+    on a copy of partial 0 and are left out. */
 template <int numPartials>
 void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, int numSamples) noexcept
 {
     constexpr bool second = numPartials > 2;
+    constexpr int maxChunk = SourceModel::maxChunk;
+
+    if (numSamples <= 0)
+        return;
 
     const auto slot = [partials] (int i) -> Partial& { return partials[i < numPartials ? i : 0]; };
     const auto pairOf = [&slot] (int first, auto member)
@@ -352,31 +357,65 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
     DoubleLanes levelB = pairOf (2, &Partial::level), decayB = pairOf (2, &Partial::decayFactor);
     const Lanes gains = Lanes::of (slot (0).gain, slot (1).gain, slot (2).gain, slot (3).gain);
 
+    // Each sample's phases (one more than the samples, for an even count) and the partials'
+    // levels rounded to float, one set per sample if they decay.
+    DoubleLanes phasesA[maxChunk + 1], phasesB[maxChunk + 1];
+    Lanes scales[maxChunk];
+
     for (int j = 0; j < numSamples; ++j)
     {
         const DoubleLanes increment (dt[j]);
         advancePhases (phaseA, increment * ratioA);
-        DoubleLanes sineB (0.0);
+        phasesA[j] = phaseA;
 
         if (second)
         {
             advancePhases (phaseB, increment * ratioB);
-            sineB = sinCyclesOf (phaseB);
+            phasesB[j] = phaseB;
         }
 
-        alignas (16) float values[4];
-        (toSamples (sinCyclesOf (phaseA), sineB) * toSamples (levelA, levelB) * gains).store (values);
-
-        float sum = s[j];
-        for (int i = 0; i < numPartials; ++i)
-            sum += values[i];
-        s[j] = sum;
+        if (decay || j == 0)
+            scales[j] = toSamples (levelA, levelB);
 
         if (decay)
         {
             levelA = levelA * decayA;
             if (second)
                 levelB = levelB * decayB;
+        }
+    }
+
+    phasesA[numSamples] = phasesA[numSamples - 1];
+    if (second)
+        phasesB[numSamples] = phasesB[numSamples - 1];
+
+    const auto addSample = [&] (int j, DoubleLanes sineA, DoubleLanes sineB)
+    {
+        alignas (16) float values[4];
+        (toSamples (sineA, sineB) * scales[decay ? j : 0] * gains).store (values);
+
+        float sum = s[j];
+        for (int i = 0; i < numPartials; ++i)
+            sum += values[i];
+        s[j] = sum;
+    };
+
+    for (int j = 0; j < numSamples; j += 2)
+    {
+        if (second)
+        {
+            using Quad = Twin<Twin<DoubleLanes>>;
+            const Quad sines = sinCyclesOf (Quad ({ phasesA[j], phasesB[j] }, { phasesA[j + 1], phasesB[j + 1] }));
+            addSample (j, sines.low.low, sines.low.high);
+            if (j + 1 < numSamples)
+                addSample (j + 1, sines.high.low, sines.high.high);
+        }
+        else
+        {
+            const auto sines = sinCyclesOf (Twin<DoubleLanes> (phasesA[j], phasesA[j + 1]));
+            addSample (j, sines.low, DoubleLanes (0.0));
+            if (j + 1 < numSamples)
+                addSample (j + 1, sines.high, DoubleLanes (0.0));
         }
     }
 

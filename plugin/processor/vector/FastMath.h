@@ -26,7 +26,7 @@ inline double pick (bool condition, double a, double b) noexcept { return condit
     in the angle takes over: its error stays below 5e-14, far below the float rounding of
     the samples it ends up in, at a fraction of the cost of std::sin. */
 template <typename Value>
-Value sinCyclesOf (Value x) noexcept
+[[gnu::always_inline]] inline Value sinCyclesOf (Value x) noexcept
 {
     // The nearest whole number of cycles.
     const Value whole = floorOf (x + 0.5);

@@ -163,6 +163,40 @@ inline DoubleLanes operator- (DoubleLanes a, DoubleLanes b) noexcept { return _m
 inline DoubleLanes operator* (DoubleLanes a, DoubleLanes b) noexcept { return _mm_mul_pd (a.v, b.v); }
 inline DoubleLanes operator/ (DoubleLanes a, DoubleLanes b) noexcept { return _mm_div_pd (a.v, b.v); }
 
+/** Two values of a lane type (or of Twins) side by side, with each operator applied to both:
+    a step written for the part runs on twice as many independent values, and the two halves'
+    chains interleave in the instruction stream, so that the processor overlaps them. */
+template <typename Part>
+struct Twin
+{
+    Twin() noexcept = default;
+    Twin (Part lowPart, Part highPart) noexcept : low (lowPart), high (highPart) {}
+    Twin (double value) noexcept : low (value), high (value) {}
+
+    friend Twin operator+ (Twin a, Twin b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend Twin operator- (Twin a, Twin b) noexcept { return { a.low - b.low, a.high - b.high }; }
+    friend Twin operator* (Twin a, Twin b) noexcept { return { a.low * b.low, a.high * b.high }; }
+    friend auto operator> (Twin a, Twin b) noexcept { return makeTwin (a.low > b.low, a.high > b.high); }
+    friend auto operator< (Twin a, Twin b) noexcept { return makeTwin (a.low < b.low, a.high < b.high); }
+
+    template <typename Other>
+    static Twin<Other> makeTwin (Other lowPart, Other highPart) noexcept { return { lowPart, highPart }; }
+
+    Part low, high;
+};
+
+template <typename Condition, typename Part>
+Twin<Part> pick (Twin<Condition> condition, Twin<Part> a, Twin<Part> b) noexcept
+{
+    return { pick (condition.low, a.low, b.low), pick (condition.high, a.high, b.high) };
+}
+
+template <typename Part>
+Twin<Part> floorOf (Twin<Part> x) noexcept
+{
+    return { floorOf (x.low), floorOf (x.high) };
+}
+
 /** Interleaves four channels of numSamples floats, so that sample j of channel k lands at
     out[4 j + k]: each group of four then loads as one Lanes. */
 inline void interleaveLanes (const float* const* channels, float* out, int numSamples) noexcept
