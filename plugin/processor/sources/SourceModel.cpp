@@ -336,7 +336,8 @@ namespace
     another, each lane with nextPartial's operations. A first pass steps the phases and levels
     through the chunk; a second takes the sines of two samples at once, so that their
     polynomials overlap, and adds each sample's partials in the partials' order, as one
-    partial after another would add them. With fewer than four partials, the spare lanes run
+    partial after another would add them. The phases stay in [0, 1), so the sines need no
+    floor. With fewer than four partials, the spare lanes run
     on a copy of partial 0 and are left out. */
 template <int numPartials>
 void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, int numSamples) noexcept
@@ -405,14 +406,14 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
         if (second)
         {
             using Quad = Twin<Twin<DoubleLanes>>;
-            const Quad sines = sinCyclesOf (Quad ({ phasesA[j], phasesB[j] }, { phasesA[j + 1], phasesB[j + 1] }));
+            const Quad sines = sinUnitCyclesOf (Quad ({ phasesA[j], phasesB[j] }, { phasesA[j + 1], phasesB[j + 1] }));
             addSample (j, sines.low.low, sines.low.high);
             if (j + 1 < numSamples)
                 addSample (j + 1, sines.high.low, sines.high.high);
         }
         else
         {
-            const auto sines = sinCyclesOf (Twin<DoubleLanes> (phasesA[j], phasesA[j + 1]));
+            const auto sines = sinUnitCyclesOf (Twin<DoubleLanes> (phasesA[j], phasesA[j + 1]));
             addSample (j, sines.low, DoubleLanes (0.0));
             if (j + 1 < numSamples)
                 addSample (j + 1, sines.high, DoubleLanes (0.0));

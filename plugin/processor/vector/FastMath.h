@@ -19,20 +19,21 @@ inline double floorOf (double x) noexcept
 /** condition ? a : b, the scalar form of the lanes' pick. */
 inline double pick (bool condition, double a, double b) noexcept { return condition ? a : b; }
 
-/** sin (2 pi x) for a phase x in cycles (of magnitude below 2^62), in double precision, for a
-    double or for DoubleLanes (the same operations in each lane).
+inline double absolute (double x) noexcept { return std::abs (x); }
+inline double copySign (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
 
-    The phase is folded into a quarter cycle, where an odd Taylor polynomial of degree 17
-    in the angle takes over: its error stays below 5e-14, far below the float rounding of
-    the samples it ends up in, at a fraction of the cost of std::sin. */
+/** sin (2 pi t) for t within half a cycle of zero (-0.5 .. 0.5), in double precision, for a
+    double or for lane types (the same operations in each lane).
+
+    t is folded into a quarter cycle, where an odd Taylor polynomial of degree 17 in the angle
+    takes over: its error stays below 5e-14, far below the float rounding of the samples it
+    ends up in, at a fraction of the cost of std::sin. */
 template <typename Value>
-[[gnu::always_inline]] inline Value sinCyclesOf (Value x) noexcept
+[[gnu::always_inline]] inline Value sinNearZeroCycles (Value t) noexcept
 {
-    // The nearest whole number of cycles.
-    const Value whole = floorOf (x + 0.5);
-    Value t = x - whole;  // -0.5 .. 0.5
-
-    t = pick (t > 0.25, 0.5 - t, pick (t < -0.25, -0.5 - t, t));
+    // Beyond a quarter cycle, the mirror image about +-0.25 (exact: t and 0.5 are within a
+    // factor of two of each other).
+    t = pick (absolute (t) > 0.25, copySign (Value (0.5), t) - t, t);
 
     const Value a = 6.283185307179586476925286766559 * t;  // -pi/2 .. pi/2
     const Value a2 = a * a;
@@ -47,6 +48,23 @@ template <typename Value>
     p = p * a2 + 1.0 / 6.0;
 
     return a - a * a2 * p;
+}
+
+/** sin (2 pi x) for a phase x in cycles (of magnitude below 2^62), in double precision, for a
+    double or for lane types (the same operations in each lane): the phase less its nearest
+    whole number of cycles, through sinNearZeroCycles. */
+template <typename Value>
+[[gnu::always_inline]] inline Value sinCyclesOf (Value x) noexcept
+{
+    return sinNearZeroCycles (x - floorOf (x + 0.5));
+}
+
+/** sinCyclesOf for a phase known to lie in [0, 1), where the nearest whole number of cycles
+    is 0 or 1: the same result, with a comparison in place of the floor. */
+template <typename Value>
+[[gnu::always_inline]] inline Value sinUnitCyclesOf (Value x) noexcept
+{
+    return sinNearZeroCycles (x - pick (x + 0.5 < 1.0, Value (0.0), Value (1.0)));
 }
 
 /** sin (2 pi x) for a phase x in cycles: sinCyclesOf for one double. */

@@ -137,6 +137,16 @@ inline DoubleLanes pick (DoubleMask condition, DoubleLanes a, DoubleLanes b) noe
     return _mm_or_pd (_mm_and_pd (condition.v, a.v), _mm_andnot_pd (condition.v, b.v));
 }
 
+/** |x| lane by lane. */
+inline DoubleLanes absolute (DoubleLanes x) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), x.v); }
+
+/** The magnitude of `magnitude` with the sign of `sign`, lane by lane. */
+inline DoubleLanes copySign (DoubleLanes magnitude, DoubleLanes sign) noexcept
+{
+    const __m128d signBit = _mm_set1_pd (-0.0);
+    return _mm_or_pd (_mm_andnot_pd (signBit, magnitude.v), _mm_and_pd (signBit, sign.v));
+}
+
 /** The largest whole number not above x, lane by lane; exact for every finite x. Below 2^52
     in magnitude, adding and taking away 2^52 (with x's sign) rounds x to a whole number, which
     steps down by one where it rounded up; from 2^52 on, every double is whole already. */
@@ -195,6 +205,18 @@ template <typename Part>
 Twin<Part> floorOf (Twin<Part> x) noexcept
 {
     return { floorOf (x.low), floorOf (x.high) };
+}
+
+template <typename Part>
+Twin<Part> absolute (Twin<Part> x) noexcept
+{
+    return { absolute (x.low), absolute (x.high) };
+}
+
+template <typename Part>
+Twin<Part> copySign (Twin<Part> magnitude, Twin<Part> sign) noexcept
+{
+    return { copySign (magnitude.low, sign.low), copySign (magnitude.high, sign.high) };
 }
 
 /** Interleaves four channels of numSamples floats, so that sample j of channel k lands at
