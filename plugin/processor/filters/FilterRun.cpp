@@ -77,60 +77,90 @@ Lanes processStateVariable (const LaneCoefficients& c, LaneStates& state, Lanes 
     return stateVariableStep (c, state, x, type);
 }
 
-/** Runs four filters of one type side by side, one per lane; `process` is the type's step. */
-template <Lanes (*process) (const LaneCoefficients&, LaneStates&, Lanes) noexcept>
+/** Runs numGroups groups of four filters of one type side by side, one filter per lane, the
+    groups in the same sample loop: each group's chain waits on itself from sample to sample,
+    so the others give the processor independent work meanwhile. `process` is the type's step. */
+template <Lanes (*process) (const LaneCoefficients&, LaneStates&, Lanes) noexcept, int numGroups>
 void runInLanes (FilterRun* runs, int length) noexcept
 {
     constexpr int numLanes = 4;
+    constexpr size_t groups = (size_t) numGroups;
+    constexpr size_t interleaved = (size_t) (maxFilterRunLength * numLanes);
 
-    LaneCoefficients coefficients;
-    alignas (16) float stateValues[4][numLanes];
-
-    for (int r = 0; r < numLanes; ++r)
-    {
-        coefficients.set (r, *runs[r].coefficients);
-
-        for (size_t i = 0; i < 4; ++i)
-            stateValues[i][r] = (*runs[r].state)[i];
-    }
-
-    LaneStates state { Lanes::load (stateValues[0]), Lanes::load (stateValues[1]),
-                       Lanes::load (stateValues[2]), Lanes::load (stateValues[3]) };
+    LaneCoefficients coefficients[groups];
+    LaneStates state[groups];
 
     // The runs' samples and gains interleaved, four to a register, and the outputs likewise.
-    alignas (16) float inputs[maxFilterRunLength * numLanes], gains[maxFilterRunLength * numLanes],
-        outputs[maxFilterRunLength * numLanes];
-    const float* inputChannels[numLanes] = { runs[0].input, runs[1].input, runs[2].input, runs[3].input };
-    const float* gainChannels[numLanes] = { runs[0].gain, runs[1].gain, runs[2].gain, runs[3].gain };
-    float* outputChannels[numLanes] = { runs[0].output, runs[1].output, runs[2].output, runs[3].output };
-    interleaveLanes (inputChannels, inputs, length);
-    interleaveLanes (gainChannels, gains, length);
+    alignas (16) float inputs[groups][interleaved], gains[groups][interleaved], outputs[groups][interleaved];
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        FilterRun* group = runs + numLanes * g;
+        alignas (16) float stateValues[4][numLanes];
+
+        for (int r = 0; r < numLanes; ++r)
+        {
+            coefficients[g].set (r, *group[r].coefficients);
+
+            for (size_t i = 0; i < 4; ++i)
+                stateValues[i][r] = (*group[r].state)[i];
+        }
+
+        state[g] = { Lanes::load (stateValues[0]), Lanes::load (stateValues[1]), Lanes::load (stateValues[2]),
+                     Lanes::load (stateValues[3]) };
+
+        const float* inputChannels[numLanes] = { group[0].input, group[1].input, group[2].input, group[3].input };
+        const float* gainChannels[numLanes] = { group[0].gain, group[1].gain, group[2].gain, group[3].gain };
+        interleaveLanes (inputChannels, inputs[g], length);
+        interleaveLanes (gainChannels, gains[g], length);
+    }
 
     for (int j = 0; j < length; ++j)
     {
-        for (int r = 0; r < numLanes; ++r)
+        for (int r = 0; r < numLanes * numGroups; ++r)
         {
             auto& run = runs[r];
             if (j == run.nextUpdate)
             {
-                coefficients.set (r, *++run.coefficients);
+                coefficients[r / numLanes].set (r % numLanes, *++run.coefficients);
                 run.nextUpdate += 8;
             }
         }
 
-        const Lanes x = Lanes::load (inputs + 4 * j);
-        const Lanes gain = Lanes::load (gains + 4 * j);
-        (gain * process (coefficients, state, x)).store (outputs + 4 * j);
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const Lanes x = Lanes::load (inputs[g] + 4 * j);
+            const Lanes gain = Lanes::load (gains[g] + 4 * j);
+            (gain * process (coefficients[g], state[g], x)).store (outputs[g] + 4 * j);
+        }
     }
 
-    deinterleaveLanes (outputs, outputChannels, length);
+    for (int g = 0; g < numGroups; ++g)
+    {
+        FilterRun* group = runs + numLanes * g;
+        float* outputChannels[numLanes] = { group[0].output, group[1].output, group[2].output, group[3].output };
+        deinterleaveLanes (outputs[g], outputChannels, length);
 
-    for (size_t i = 0; i < 4; ++i)
-        state[i].store (stateValues[i]);
-
-    for (int r = 0; r < numLanes; ++r)
+        alignas (16) float stateValues[4][numLanes];
         for (size_t i = 0; i < 4; ++i)
-            (*runs[r].state)[i] = stateValues[i][(size_t) r];
+            state[g][i].store (stateValues[i]);
+
+        for (int r = 0; r < numLanes; ++r)
+            for (size_t i = 0; i < 4; ++i)
+                (*group[r].state)[i] = stateValues[i][(size_t) r];
+    }
+}
+
+/** One to three groups of four filters of one type, in one sample loop. */
+template <Lanes (*process) (const LaneCoefficients&, LaneStates&, Lanes) noexcept>
+void runGroupsInLanes (FilterRun* runs, int numGroups, int length) noexcept
+{
+    switch (numGroups)
+    {
+        case 1:  runInLanes<process, 1> (runs, length); break;
+        case 2:  runInLanes<process, 2> (runs, length); break;
+        default: runInLanes<process, 3> (runs, length); break;
+    }
 }
 
 /** The filter type of all four runs through `length` samples, or -1 if they differ. */
@@ -150,27 +180,58 @@ int commonType (const FilterRun* runs, int length) noexcept
 
     return type;
 }
+
+/** Runs numGroups groups of four runs, all of filter type `type`, side by side; false for a
+    type without a lane step. */
+bool runTypeInLanes (int type, FilterRun* runs, int numGroups, int length) noexcept
+{
+    switch (type)
+    {
+        case FilterType::moog24:
+        case FilterType::arp24:      runGroupsInLanes<processLadder<false>> (runs, numGroups, length); return true;
+        case FilterType::juno24:     runGroupsInLanes<processLadder<true>> (runs, numGroups, length); return true;
+        case FilterType::jupiter12:  runGroupsInLanes<processStateVariable<FilterType::jupiter12>> (runs, numGroups, length); return true;
+        case FilterType::synthex12:  runGroupsInLanes<processStateVariable<FilterType::synthex12>> (runs, numGroups, length); return true;
+        case FilterType::highPass12: runGroupsInLanes<processStateVariable<FilterType::highPass12>> (runs, numGroups, length); return true;
+        case FilterType::bandPass12: runGroupsInLanes<processStateVariable<FilterType::bandPass12>> (runs, numGroups, length); return true;
+        default: return false;
+    }
+}
 } // namespace
 
 void runFilters (FilterRun* runs, int numRuns, int length) noexcept
 {
-    switch (numRuns == 4 ? commonType (runs, length) : -1)
+    constexpr int groupSize = 4;
+    constexpr int maxGroupsAtOnce = maxFilterRunsAtOnce / groupSize;
+
+    // Whole groups of four of one type go into lanes, up to three such groups of the same type
+    // in one loop; a group of mixed types, and the runs left over, go in lockstep.
+    int first = 0;
+
+    while (numRuns - first >= groupSize)
     {
-        case FilterType::moog24:
-        case FilterType::arp24:      runInLanes<processLadder<false>> (runs, length); return;
-        case FilterType::juno24:     runInLanes<processLadder<true>> (runs, length); return;
-        case FilterType::jupiter12:  runInLanes<processStateVariable<FilterType::jupiter12>> (runs, length); return;
-        case FilterType::synthex12:  runInLanes<processStateVariable<FilterType::synthex12>> (runs, length); return;
-        case FilterType::highPass12: runInLanes<processStateVariable<FilterType::highPass12>> (runs, length); return;
-        case FilterType::bandPass12: runInLanes<processStateVariable<FilterType::bandPass12>> (runs, length); return;
-        default: break;
+        const int type = commonType (runs + first, length);
+        int numGroups = 1;
+
+        if (type >= 0)
+            while (numGroups < maxGroupsAtOnce && numRuns - first - groupSize * numGroups >= groupSize
+                   && commonType (runs + first + groupSize * numGroups, length) == type)
+                ++numGroups;
+
+        if (type < 0 || ! runTypeInLanes (type, runs + first, numGroups, length))
+        {
+            runInLockstep<groupSize> (runs + first, length);
+            numGroups = 1;
+        }
+
+        first += groupSize * numGroups;
     }
 
-    switch (numRuns)
+    switch (numRuns - first)
     {
-        case 1:  runInLockstep<1> (runs, length); break;
-        case 2:  runInLockstep<2> (runs, length); break;
-        case 3:  runInLockstep<3> (runs, length); break;
-        default: runInLockstep<4> (runs, length); break;
+        case 1:  runInLockstep<1> (runs + first, length); break;
+        case 2:  runInLockstep<2> (runs + first, length); break;
+        case 3:  runInLockstep<3> (runs + first, length); break;
+        default: break;
     }
 }

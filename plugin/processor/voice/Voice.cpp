@@ -507,9 +507,9 @@ void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) 
 
 void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept
 {
-    // The filters sounding through the whole chunk go four at a time; one that stops within it
-    // goes on its own.
-    constexpr int maxRuns = 4;
+    // The filters sounding through the whole chunk go twelve at a time (three groups of four
+    // side by side); one that stops within it goes on its own.
+    constexpr int maxRuns = maxFilterRunsAtOnce;
     FilterRun runs[maxRuns];
     int numRuns = 0;
 
