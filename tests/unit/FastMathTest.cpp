@@ -130,6 +130,33 @@ TEST (SinCyclesLanes, GiveTheScalarSineAndFloorInEveryLane)
         }
     }
 
+    // Phases in [0, 1), through the sine without the floor, two and four at a time.
+    std::vector<double> unitPhases { 0.0, 1.0e-300, 0.25, 0.2500000000000001, 0.4999999999999999, 0.5,
+                                     0.5000000000000001, 0.75, 0.7499999999999999, 0.9999999999999999 };
+    for (double x = 0.0; x < 1.0; x += 0.000731)
+        unitPhases.push_back (x);
+    while (unitPhases.size() % 4 != 0)
+        unitPhases.push_back (0.3);
+
+    for (size_t i = 0; i < unitPhases.size(); i += 4)
+    {
+        const auto* x = unitPhases.data() + i;
+        const auto quad = sinUnitCyclesOf (Twin<Twin<DoubleLanes>> ({ DoubleLanes::load (x), DoubleLanes::load (x + 2) },
+                                                                    { DoubleLanes::of (x[3], x[2]), DoubleLanes::of (x[1], x[0]) }));
+        double sines[8];
+        quad.low.low.store (sines);
+        quad.low.high.store (sines + 2);
+        quad.high.low.store (sines + 4);
+        quad.high.high.store (sines + 6);
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ (sines[k], sinCycles (x[k])) << "x = " << x[k];
+            EXPECT_EQ (sines[7 - k], sinCycles (x[k])) << "x = " << x[k];
+            EXPECT_EQ (sinUnitCyclesOf (x[k]), sinCycles (x[k])) << "x = " << x[k];
+        }
+    }
+
     // The scalar form is the sine it claims to be.
     for (double x = -2.0; x <= 2.0; x += 0.0123)
         EXPECT_NEAR (sinCycles (x), std::sin (6.283185307179586 * x), 5.0e-14) << "x = " << x;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -170,6 +171,46 @@ TEST (FilterRun, OneToThreeFiltersMatchEachFilterRunAlone)
         for (int r = 0; r < numRuns; ++r)
             decks.push_back (makeDeck (random, allOf (r == 0 ? 3 : 4), 7 - r));
 
+        expectSameAsAlone (decks);
+    }
+}
+
+TEST (FilterRun, UpToTwelveFiltersInGroupsMatchEachFilterRunAlone)
+{
+    // Each character is one group of four: a letter gives all four the same type ('a' the
+    // first), '*' mixes types within the group, '~' is of type 'b' but its last filter turns
+    // into 'c' halfway through the chunk; a digit is a remainder of that many runs.
+    // Neighbouring groups of one type share a loop, at most three of them.
+    const char* arrangements[] = { "aa", "aaa", "bbb", "ff2", "aab", "a*a", "cc1", "*dd", "gee3",
+                                   "ab", "eea", "gg", "b~b", "bb~", "~bb" };
+
+    std::mt19937 random (23);
+    int firstUpdate = 0;
+
+    for (const char* arrangement : arrangements)
+    {
+        std::vector<Deck> decks;
+
+        for (const char* c = arrangement; *c != '\0'; ++c)
+        {
+            const bool remainder = *c >= '1' && *c <= '3';
+            const int count = remainder ? *c - '0' : 4;
+
+            for (int r = 0; r < count; ++r)
+            {
+                const int type = *c == '*' || remainder ? (r + 2 * (int) decks.size()) % FilterType::count
+                                                        : (*c - 'a') % FilterType::count;
+                auto types = allOf (*c == '~' ? 1 : type);
+                if (*c == '~' && r == 3)
+                    std::fill (types.begin() + numSnapshots / 2, types.end(), 2);
+
+                decks.push_back (makeDeck (random, types, firstUpdate));
+                firstUpdate = (firstUpdate + 3) % 8;
+            }
+        }
+
+        ASSERT_LE ((int) decks.size(), maxFilterRunsAtOnce) << arrangement;
+        SCOPED_TRACE (arrangement);
         expectSameAsAlone (decks);
     }
 }

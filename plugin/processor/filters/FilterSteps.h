@@ -15,7 +15,7 @@
 /** One sample of the four-pole ladder: trapezoidal one-pole stages with the feedback loop
     solved in closed form, a saturating input and, for "Juno 24", saturation between stages. */
 template <typename Sample, typename Coefficients>
-Sample ladderStep (const Coefficients& c, std::array<Sample, 4>& state, Sample x, bool saturateEveryStage) noexcept
+[[gnu::always_inline]] inline Sample ladderStep (const Coefficients& c, std::array<Sample, 4>& state, Sample x, bool saturateEveryStage) noexcept
 {
     const Sample g = c.g, k = c.k, drive = c.drive, oneMinusG = c.oneMinusG;
 
@@ -46,7 +46,7 @@ Sample ladderStep (const Coefficients& c, std::array<Sample, 4>& state, Sample x
 /** One sample of the trapezoidal state-variable filter of any of its four types: state[0] is
     the band integrator, state[1] the low one. */
 template <typename Sample, typename Coefficients>
-Sample stateVariableStep (const Coefficients& c, std::array<Sample, 4>& state, Sample x, int type) noexcept
+[[gnu::always_inline]] inline Sample stateVariableStep (const Coefficients& c, std::array<Sample, 4>& state, Sample x, int type) noexcept
 {
     const Sample svfF = c.svfF, svfR = c.svfR, svfH = c.svfH;
 
