@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "processor/VoiceSettings.h"
+#include "processor/voice/VoiceSettings.h"
 
 namespace reference
 {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ReferenceVoice.h"
-#include "processor/Voice.h"
+#include "processor/voice/Voice.h"
 
 // The engine's voices against the plain reference voice of ReferenceVoice.h, sample by
 // sample, played the way the processor plays them: a few voices rendered together stretch by
