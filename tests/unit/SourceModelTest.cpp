@@ -376,7 +376,9 @@ TEST (SourceModel, PartialBankGivesEachPartialAsNextPartialWould)
             }
 
             if (decay > 0.5)
+            {
                 EXPECT_LT (bank.partials[(size_t) numPartials - 1].level, 1.0);
+            }
         }
     }
 }
