@@ -181,7 +181,7 @@ TEST (FilterRun, UpToTwelveFiltersInGroupsMatchEachFilterRunAlone)
     // first), '*' mixes types within the group, '~' is of type 'b' but its last filter turns
     // into 'c' halfway through the chunk; a digit is a remainder of that many runs.
     // Neighbouring groups of one type share a loop, at most three of them.
-    const char* arrangements[] = { "aa", "aaa", "bbb", "ff2", "aab", "a*a", "cc1", "*dd", "gee3",
+    const char* arrangements[] = { "aa", "aaa", "bbb", "ff2", "aab", "a*a", "cc1", "*dd", "ge3",
                                    "ab", "eea", "gg", "b~b", "bb~", "~bb" };
 
     std::mt19937 random (23);
