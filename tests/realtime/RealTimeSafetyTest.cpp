@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
+#include <thread>
 
 #include "ProcessorRig.h"
 
 // The audio thread must not touch the heap once the processor is prepared. This program
 // routes the C allocator (which operator new, juce::HeapBlock and everything else reach in
-// the end) through counters that count only on a thread that has marked itself as being
-// inside a block.
+// the end) through a counter that counts only on a thread that has marked itself as being
+// inside a block. Replacing the allocator is why these tests are a program of their own: a
+// sanitizer brings its own allocator, and no other test should run on top of this one.
 
 extern "C"
 {
@@ -23,20 +26,29 @@ void* __libc_memalign (size_t, size_t);
 
 namespace
 {
+// Only the marked thread counts, so the count needs no atomics, and each scope reads its own
+// share of it: no test sees another's allocations, whatever order the tests run in.
 thread_local bool countingAllocations = false;
-std::atomic<int> audioThreadAllocations { 0 };
+thread_local int allocationsCounted = 0;
 
 void noteAllocation() noexcept
 {
     if (countingAllocations)
-        audioThreadAllocations.fetch_add (1, std::memory_order_relaxed);
+        ++allocationsCounted;
 }
 
-/** Counts the allocations made on this thread while it lives. */
-struct AudioThreadScope
+/** Marks this thread as the audio thread while it lives, and counts its allocations. */
+class AudioThreadScope
 {
-    AudioThreadScope() { countingAllocations = true; }
+public:
+    AudioThreadScope() : countAtStart (allocationsCounted) { countingAllocations = true; }
     ~AudioThreadScope() { countingAllocations = false; }
+
+    /** The allocations this thread has made since the scope began. */
+    int allocations() const noexcept { return allocationsCounted - countAtStart; }
+
+private:
+    const int countAtStart;
 };
 } // namespace
 
@@ -82,7 +94,7 @@ int posix_memalign (void** result, size_t alignment, size_t size) noexcept
 
 namespace
 {
-class RealTimeSafety : public ::testing::TestWithParam<double>
+class Blocks : public ::testing::TestWithParam<double>
 {
 };
 
@@ -124,7 +136,7 @@ int randomBlockSize (juce::Random& random)
 }
 } // namespace
 
-TEST_P (RealTimeSafety, BlocksAllocateNothingAndStayFinite)
+TEST_P (Blocks, AllocateNothingAndStayFinite)
 {
     const double sampleRate = GetParam();
     juce::Random random (0x5eed + (juce::int64) sampleRate);
@@ -144,7 +156,7 @@ TEST_P (RealTimeSafety, BlocksAllocateNothingAndStayFinite)
 
     const auto totalSamples = (juce::int64) (4.0 * sampleRate);
     juce::int64 rendered = 0;
-    int blocks = 0, nonFinite = 0;
+    int blocks = 0, allocations = 0, nonFinite = 0;
     float loudest = 0.0f;
 
     while (rendered < totalSamples)
@@ -164,6 +176,7 @@ TEST_P (RealTimeSafety, BlocksAllocateNothingAndStayFinite)
         {
             const AudioThreadScope scope;
             processor.processBlock (buffer, midi);
+            allocations += scope.allocations();
         }
 
         for (int channel = 0; channel < 2; ++channel)
@@ -180,29 +193,41 @@ TEST_P (RealTimeSafety, BlocksAllocateNothingAndStayFinite)
         ++blocks;
     }
 
-    EXPECT_EQ (audioThreadAllocations.load(), 0) << "over " << blocks << " blocks";
+    EXPECT_EQ (allocations, 0) << "over " << blocks << " blocks";
     EXPECT_EQ (nonFinite, 0);
     EXPECT_LE (loudest, 1.0f);
     EXPECT_GT (loudest, 0.0f);  // the random notes did play
 }
 
-TEST (RealTimeSafetyCounter, SeesAnAllocationOnTheMarkedThread)
+TEST (RealTimeSafetyCounter, SeesEachAllocationOnTheMarkedThreadOnly)
 {
-    const auto before = audioThreadAllocations.load();
+    // A second thread, started before anything is counted, allocates while the scope lives.
+    std::atomic<bool> go { false }, done { false };
+    std::thread other ([&]
+    {
+        while (! go.load())
+            std::this_thread::yield();
+        auto elsewhere = std::make_unique<int> (5);
+        done = *elsewhere == 5;
+    });
+
     {
         const AudioThreadScope scope;
         juce::HeapBlock<float> block (1000);
         auto owned = std::make_unique<int> (3);
         ASSERT_EQ (*owned, 3);
-    }
-    EXPECT_EQ (audioThreadAllocations.load(), before + 2);
+        EXPECT_EQ (scope.allocations(), 2);
 
-    // Elsewhere nothing is counted.
-    auto unmarked = std::make_unique<int> (4);
-    EXPECT_EQ (audioThreadAllocations.load(), before + 2);
+        go = true;
+        while (! done.load())
+            std::this_thread::yield();
+        EXPECT_EQ (scope.allocations(), 2);
+    }
+
+    other.join();
 }
 
-INSTANTIATE_TEST_SUITE_P (SampleRates, RealTimeSafety, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
+INSTANTIATE_TEST_SUITE_P (RealTimeSafety, Blocks, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
                           [] (const ::testing::TestParamInfo<double>& param)
                           {
                               return "At" + std::to_string ((int) param.param) + "Hz";
