@@ -346,10 +346,14 @@ TEST (HostStateFuzz, MutatedStatesNeitherCrashNorHangNorBreakTheSound)
                     ASSERT_TRUE (value >= 0.0 && value <= 1.0) << mutation.what;
 
                 if (mutation.expect == Expect::rejected)
+                {
                     ASSERT_EQ (values, markerValues) << "a rejected state changed parameters: " << mutation.what;
+                }
 
                 if (mutation.expect == Expect::pluginRejects)
+                {
                     ASSERT_EQ (hostValues (plugin, false), markerPluginValues) << "a rejected state changed parameters: " << mutation.what;
+                }
 
                 if (mutation.expect != Expect::anything)
                     ++rejectedChecked;

@@ -87,8 +87,12 @@ void expectSameHostValues (const RawVst3Plugin& actual, const RawVst3Plugin& exp
     const auto e = expected.getControllerValues();
     ASSERT_EQ (a.size(), e.size());
     for (size_t i = 0; i < a.size(); ++i)
+    {
         if (! actual.getParameters()[i].isMidiController)
+        {
             EXPECT_NEAR (a[i], e[i], 1.0e-6) << actual.getParameters()[i].title;
+        }
+    }
 }
 
 /** The same chord at the same level once its first blocks have passed, within 1.5 dB (the
