@@ -176,7 +176,7 @@ private:
         while (p != end && isNameChar (*p))
             ++p;
 
-        for (;;)
+        for (int attributes = 0;; ++attributes)
         {
             skipWhiteSpace();
 
@@ -197,7 +197,7 @@ private:
                 return true;
             }
 
-            if (! isNameChar (*p))
+            if (! isNameChar (*p) || attributes == maxXmlAttributes)
                 return false;
 
             while (p != end && isNameChar (*p))

@@ -13,6 +13,10 @@
 /** Deepest element nesting accepted. The plug-in's own documents nest four levels at most. */
 constexpr int maxXmlNestingDepth = 256;
 
+/** Most attributes accepted on one element. The plug-in writes five at most; turning an
+    element into a value tree costs time that grows with the square of their number. */
+constexpr int maxXmlAttributes = 256;
+
 /** Largest preset or pack file read, far above any real one (a pack of a thousand presets
     takes about 6 MB). */
 constexpr juce::int64 maxXmlFileSize = 64 * 1024 * 1024;
@@ -21,7 +25,7 @@ constexpr juce::int64 maxXmlFileSize = 64 * 1024 * 1024;
     for the framework's parser: before the root element only white space, comments and
     processing instructions such as the XML declaration; no DOCTYPE or other declaration;
     no processing instruction inside the root element; tags made of ASCII names and
-    quoted attributes; only the five predefined entities and character references to
+    quoted attributes (at most maxXmlAttributes on one element); only the five predefined entities and character references to
     legal characters; no element nested deeper than `maxDepth` levels; and the root element
     closed. Whatever follows the root element is not read by the parser and not looked at. */
 bool isXmlSafeToParse (const juce::String& text, int maxDepth = maxXmlNestingDepth);

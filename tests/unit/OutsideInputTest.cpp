@@ -156,6 +156,13 @@ TEST (SafeXmlScan, RefusesWhatTheFrameworkMisreads)
         deep << "</A>";
     EXPECT_FALSE (isXmlSafeToParse (deep));
     EXPECT_TRUE (isXmlSafeToParse (deep, 300));
+
+    // So are attributes: a value tree takes them in a time that grows with their square.
+    juce::String manyAttributes ("<A");
+    for (int i = 0; i < maxXmlAttributes; ++i)
+        manyAttributes << " a" << i << "=''";
+    EXPECT_TRUE (isXmlSafeToParse (manyAttributes + "/>"));
+    EXPECT_FALSE (isXmlSafeToParse (manyAttributes + " b=''/>"));
 }
 
 TEST (OutsideNumbers, ReadLikeTheFrameworkWithoutOverflow)
@@ -238,6 +245,23 @@ TEST_F (OutsideInput, DtdEntitiesAreRefusedBeforeTheyExpand)
         QuenlorAudioProcessor processor;
         const auto before = processor.apvts.copyState().toXmlString();
         restoreText (processor, text.replace ("ORVANE42_PACK", "PARAMS"));
+        EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
+    });
+}
+
+TEST_F (OutsideInput, AnElementWithCountlessAttributesIsRefused)
+{
+    // A value tree takes attributes one by one, each time looking through those it has.
+    std::string attributes;
+    for (int i = 0; i < 300000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"\"";
+    const auto text = "<PARAMS" + juce::String (attributes) + "/>";
+
+    finishesWithin (20.0, "state", [&]
+    {
+        QuenlorAudioProcessor processor;
+        const auto before = processor.apvts.copyState().toXmlString();
+        restoreText (processor, text);
         EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
     });
 }
