@@ -95,12 +95,14 @@ const juce::StringArray& choiceList (List list)
 {
     switch (list)
     {
+        // clang-format off
         case List::sources:         return getSourceNames();
         case List::filterTypes:     return getFilterTypeNames();
         case List::lfoShapes:       return getLfoShapeNames();
         case List::chorusModes:     return getChorusModeNames();
         case List::delayDivisions:  return getDelayDivisionNames();
         case List::none:            break;
+        // clang-format on
     }
 
     static const juce::StringArray none;

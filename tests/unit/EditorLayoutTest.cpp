@@ -24,6 +24,7 @@ struct LayoutFixture : public ::testing::Test
             return control;
 
         const std::map<juce::String, juce::Component*> members {
+            // clang-format off
             { "menuButton", &probe.menuButton() },         { "saveButton", &probe.saveButton() },
             { "nextPresetButton", &probe.nextPresetButton() }, { "presetBox", &probe.presetBox() },
             { "prevPresetButton", &probe.prevPresetButton() }, { "mainReel", &probe.mainReel() },
@@ -36,6 +37,7 @@ struct LayoutFixture : public ::testing::Test
             { "reel2", &probe.deckStrip (1).reel },
             { "prev3", &probe.deckStrip (2).prevSourceButton }, { "next3", &probe.deckStrip (2).nextSourceButton },
             { "reel3", &probe.deckStrip (2).reel },
+            // clang-format on
         };
         const auto found = members.find (what);
         return found == members.end() ? nullptr : found->second;
@@ -53,9 +55,11 @@ struct LayoutFixture : public ::testing::Test
 std::vector<std::pair<juce::String, Rect>> deckOneBounds()
 {
     std::vector<std::pair<juce::String, Rect>> rows {
+        // clang-format off
         { "D1_ON", { 60, 130, 58, 24 } },  { "prev1", { 122, 130, 26, 24 } }, { "D1_SRC", { 151, 130, 132, 24 } },
         { "next1", { 286, 130, 26, 24 } }, { "reel1", { 322, 128, 142, 28 } },
         { "D1_FTYPE", { 112, 238, 156, 24 } },
+        // clang-format on
     };
 
     const char* const row1[] = { "SEMI", "FINE", "LEVEL", "PAN", "FORM", "PW" };
