@@ -188,8 +188,8 @@ void QuenlorAudioProcessorEditor::makeControl (ControlKind kind, const juce::Str
         case ControlKind::fader:  makeFader (id, label, colour);  break;
         case ControlKind::toggle: makeToggle (id, label, colour); break;
         case ControlKind::choice: makeChoiceBox (id);             break;
-        // clang-format on
     }
+    // clang-format on
 }
 
 //==============================================================================

@@ -302,8 +302,8 @@ void QuenlorAudioProcessorEditor::onPresetMenuResult (int result, const juce::St
         case importItem:        showImportChooser(); return;
         case deleteCurrentItem: confirmDeleteCurrentPreset(); return;
         case openFolderItem:    openPresetFolder(); return;
-        // clang-format on
 
+        // clang-format on
         case refreshItem:
             audioProcessor.refreshUserPresets();
             refreshPresetBox();
