@@ -102,8 +102,8 @@ const juce::StringArray& choiceList (List list)
         case List::chorusModes:     return getChorusModeNames();
         case List::delayDivisions:  return getDelayDivisionNames();
         case List::none:            break;
-        // clang-format on
     }
+    // clang-format on
 
     static const juce::StringArray none;
     return none;

@@ -165,8 +165,8 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
         case FilterType::highPass12: runInLanes<processStateVariable<FilterType::highPass12>> (runs, length); return;
         case FilterType::bandPass12: runInLanes<processStateVariable<FilterType::bandPass12>> (runs, length); return;
         default: break;
-        // clang-format on
     }
+    // clang-format on
 
     switch (numRuns)
     {
