@@ -125,11 +125,13 @@ TEST (HostVst3, TheMidiMappingAnswersOnlyForChannelsAndControllersItHas)
         int16 controller;
         bool answered;
     } cases[] = {
+        // clang-format off
         { 0, 0, true },        { 0, 1, true },           { 0, 64, true },   { 15, Vst::kPitchBend, true },
         { 0, Vst::kAfterTouch, true },                   { 0, 130, false }, { 15, 130, false },
         { 0, 131, false },     { 0, 255, false },        { 0, 32767, false }, { 0, -1, false },
         { 0, -32768, false },  { 16, 1, false },         { -1, 1, false },  { 32767, 1, false },
         { -32768, 0, false },
+        // clang-format on
     };
 
     std::set<Vst::ParamID> answers;

@@ -93,9 +93,11 @@ void ReverbSection::process (float* left, float* right, int numSamples,
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // clang-format off
         toneLeft  += (wetLeft[(size_t) i]  - toneLeft)  * toneCoef;
         toneRight += (wetRight[(size_t) i] - toneRight) * toneCoef;
         left[i]  = dryGain * left[i]  + wetGain * toneLeft;
         right[i] = dryGain * right[i] + wetGain * toneRight;
+        // clang-format on
     }
 }

@@ -108,10 +108,12 @@ void TapeEcho::process (float* left, float* right, int numSamples,
         const auto cL = softClip (1.1f * xL);
         const auto cR = softClip (1.1f * xR);
 
+        // clang-format off
         toneLeft  += (cL - toneLeft)  * toneCoef;
         toneRight += (cR - toneRight) * toneCoef;
         lowCutLeft  += (toneLeft  - lowCutLeft)  * lowCoef;
         lowCutRight += (toneRight - lowCutRight) * lowCoef;
+        // clang-format on
 
         ringL[(size_t) writeIndex] = toneLeft - lowCutLeft;
         ringR[(size_t) writeIndex] = toneRight - lowCutRight;

@@ -156,6 +156,7 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
 {
     switch (numRuns == 4 ? commonType (runs, length) : -1)
     {
+        // clang-format off
         case FilterType::moog24:
         case FilterType::arp24:      runInLanes<processLadder<false>> (runs, length); return;
         case FilterType::juno24:     runInLanes<processLadder<true>> (runs, length); return;
@@ -165,6 +166,7 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
         case FilterType::bandPass12: runInLanes<processStateVariable<FilterType::bandPass12>> (runs, length); return;
         default: break;
     }
+    // clang-format on
 
     switch (numRuns)
     {
