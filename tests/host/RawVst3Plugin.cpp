@@ -355,6 +355,16 @@ void RawVst3Plugin::setParameter (std::uint32_t id, double normalised)
     pendingInput.emplace_back (id, normalised);
 }
 
+void RawVst3Plugin::setControllerValue (std::uint32_t id, double normalised)
+{
+    controller->setParamNormalized (id, normalised);
+}
+
+void RawVst3Plugin::sendToProcessor (std::uint32_t id, double normalised)
+{
+    pendingInput.emplace_back (id, normalised);
+}
+
 juce::MemoryBlock RawVst3Plugin::getState() const
 {
     auto stream = owned (new MemoryStream());
