@@ -11,7 +11,14 @@
 # process call with its value of that moment: when a state restore or a change on the message
 # thread moves the parameter on before that call, the host is sent the stale value at the next
 # block, which brings, for example, a program's values back over the state the host restored
-# just after choosing the program.
+# just after choosing the program. Finally, the normalised values a host sends through
+# IEditController::setParamNormalized and through the parameter changes of each process call
+# reach the parameters as they come: the wrapper's clamp lets NaN through, the process path does
+# not clamp at all, AudioParameterBool keeps whatever it is given, the program parameter turns
+# any value into a program number and the MIDI controller emulation converts any value to an
+# integer (undefined for NaN and infinities).
+# Both ways in now ignore a value that is not a finite number (the parameter keeps its value)
+# and clamp the rest into 0..1, for every parameter, the program, Bypass and the MIDI stand-ins.
 #
 # juce-patches/vst3-wrapper.patch mends these in a copy of the wrapper made in the build
 # folder; the plug-in compiles that copy instead of the framework's (whose files stay as they

@@ -10,6 +10,9 @@ packages=(
   xvfb xauth x11-utils x11-apps libx11-dev
   fonts-dejavu-core fonts-dejavu-extra
 )
+# Callers add what only they need (scripts/fuzz.sh adds clang).
+read -r -a extra <<< "${ORVANE_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then

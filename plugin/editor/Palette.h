@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+// clang-format off
 /** The editor's thirteen colours. Every drawing routine takes its colours from here, apart
     from a few fixed shades that each routine names where it uses them. */
 namespace Palette
@@ -20,3 +21,4 @@ namespace Palette
     inline const juce::Colour beige      { 0xffd8c9a2 };
     inline const juce::Colour amber      { 0xffffb54a };
 }
+// clang-format on

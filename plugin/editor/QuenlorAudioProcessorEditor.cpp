@@ -90,6 +90,7 @@ void QuenlorAudioProcessorEditor::createDeckControls (int deckIndex)
         const char* label;
     };
 
+    // clang-format off
     static const Row rows[] = {
         { ControlKind::toggle, ParamId::Deck::on,    "ON" },
         { ControlKind::choice, ParamId::Deck::source,   "" },
@@ -114,6 +115,7 @@ void QuenlorAudioProcessorEditor::createDeckControls (int deckIndex)
         { ControlKind::fader,  ParamId::Deck::ampSustain,    "S" },
         { ControlKind::fader,  ParamId::Deck::ampRelease,    "R" },
     };
+    // clang-format on
 
     const auto colour = deckColour (deckIndex);
 
@@ -134,6 +136,7 @@ void QuenlorAudioProcessorEditor::createGlobalControls (int firstRow, int lastRo
         const juce::Colour* colour;  // none for a choice box
     };
 
+    // clang-format off
     static const Row rows[] = {
         { ControlKind::knob,   ParamId::tapeWow,     "WOW",       &Palette::tan },
         { ControlKind::knob,   ParamId::tapeFlutter,    "FLUTTER",   &Palette::tan },
@@ -166,6 +169,7 @@ void QuenlorAudioProcessorEditor::createGlobalControls (int firstRow, int lastRo
         { ControlKind::knob,   ParamId::reverbWidth, "WIDTH",     &Palette::gold },
         { ControlKind::knob,   ParamId::reverbMix,   "MIX",       &Palette::red },
     };
+    // clang-format on
 
     for (int i = firstRow; i < lastRow; ++i)
     {
@@ -179,11 +183,13 @@ void QuenlorAudioProcessorEditor::makeControl (ControlKind kind, const juce::Str
 {
     switch (kind)
     {
+        // clang-format off
         case ControlKind::knob:   makeKnob (id, label, colour);   break;
         case ControlKind::fader:  makeFader (id, label, colour);  break;
         case ControlKind::toggle: makeToggle (id, label, colour); break;
         case ControlKind::choice: makeChoiceBox (id);             break;
     }
+    // clang-format on
 }
 
 //==============================================================================

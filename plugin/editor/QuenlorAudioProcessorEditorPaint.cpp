@@ -16,6 +16,7 @@
 
 namespace
 {
+// clang-format off
 const juce::Colour woodTop          { 0xff7a4a28 };
 const juce::Colour woodBottom       { 0xff2e180c };
 const juce::Colour grainLight       { 0x009a6a3a };
@@ -24,6 +25,7 @@ const juce::Colour panelFaceBottom  { 0xffe9dec0 };
 const juce::Colour speckleColour    { 0x008a7048 };
 const juce::Colour unlitLamp        { 0xff4a3224 };
 const juce::Colour keyboardStrip    { 0xff2e180c };
+// clang-format on
 } // namespace
 
 void QuenlorAudioProcessorEditor::paint (juce::Graphics& g)

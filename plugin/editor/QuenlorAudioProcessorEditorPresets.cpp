@@ -297,11 +297,13 @@ void QuenlorAudioProcessorEditor::onPresetMenuResult (int result, const juce::St
 {
     switch (result)
     {
+        // clang-format off
         case savePresetItem:    showSaveDialog(); return;
         case importItem:        showImportChooser(); return;
         case deleteCurrentItem: confirmDeleteCurrentPreset(); return;
         case openFolderItem:    openPresetFolder(); return;
 
+        // clang-format on
         case refreshItem:
             audioProcessor.refreshUserPresets();
             refreshPresetBox();

@@ -9,6 +9,7 @@
 namespace
 {
 // Shades that belong to single drawing routines rather than to the palette.
+// clang-format off
 const juce::Colour comboFaceBottom { 0xffe9dec0 };
 const juce::Colour knobBodyLight   { 0xff5a3a28 };
 const juce::Colour knobBodyDark    { 0xff2a1a12 };
@@ -16,6 +17,7 @@ const juce::Colour wheelEdge       { 0xff1c110a };
 const juce::Colour wheelMiddle     { 0xff5a3a28 };
 const juce::Colour sliderTrack     { 0xff3a2a1c };
 const juce::Colour unlitLamp       { 0xff4a3224 };
+// clang-format on
 
 /** The point at radius rho and angle theta (0 up, clockwise) around (cx, cy). */
 juce::Point<float> pointOnCircle (float cx, float cy, float rho, float theta)

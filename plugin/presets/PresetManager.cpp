@@ -231,18 +231,25 @@ void PresetManager::applyPresetParameters (const juce::XmlElement& params)
 
         if (const auto found = firstById.find (ranged->getParameterID()); found != firstById.end())
         {
-            auto plain = (float) found->second->getDoubleAttribute ("value");
-
-            // The number reader accepts "nan"; it is not a value any range can hold.
-            if (std::isnan (plain))
-                plain = 0.0f;
-
+            const auto plain = plainValueFromText (*ranged, found->second->getStringAttribute ("value"));
             const auto& range = ranged->getNormalisableRange();
             value = range.convertTo0to1 (range.snapToLegalValue (plain));
         }
 
         ranged->setValueNotifyingHost (value);
     }
+}
+
+float PresetManager::plainValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text)
+{
+    auto value = readXmlNumber (text);
+
+    // The number reader accepts "nan"; it is not a value any range can hold.
+    if (std::isnan (value))
+        value = 0.0;
+
+    const auto& range = parameter.getNormalisableRange();
+    return (float) juce::jlimit ((double) range.start, (double) range.end, value);
 }
 
 juce::StringArray PresetManager::getPackNames() const

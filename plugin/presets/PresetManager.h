@@ -53,6 +53,11 @@ public:
         defaults. The host is notified of every change. */
     void applyPresetParameters (const juce::XmlElement& params);
 
+    /** A parameter's plain value read from outside text (a preset file or a host's state),
+        within the parameter's range: a number beyond an end gives that end, and text that
+        reads as NaN counts as 0 (then brought into the range). Never NaN or infinite. */
+    static float plainValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text);
+
     /** The distinct pack names, in list order. */
     juce::StringArray getPackNames() const;
 

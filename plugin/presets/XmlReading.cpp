@@ -4,109 +4,300 @@
 #include <cstring>
 #include <limits>
 
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
-using Char = juce::String::CharPointerType;
-
-bool startsWith (Char p, const char* prefix)
+//==============================================================================
+/** A strict walk over UTF-8 text that follows the framework's parser step by step and stops
+    at anything it would not read the way a plain document is meant: the parser resumes after
+    most errors, so text it misreads once can send it round in circles or off the end. */
+class SafeXmlScan
 {
-    for (; *prefix != 0; ++prefix, ++p)
-        if (*p != (juce::juce_wchar) (unsigned char) *prefix)
-            return false;
+public:
+    SafeXmlScan (const char* text, size_t numBytes, int maxDepthToAllow)
+        : p (text), end (text + numBytes), maxDepth (maxDepthToAllow) {}
 
-    return true;
-}
-
-/** Moves p just past the next occurrence of terminator; false when there is none. */
-bool skipPast (Char& p, const char* terminator)
-{
-    for (; ! p.isEmpty(); ++p)
+    bool run()
     {
-        if (startsWith (p, terminator))
+        // The prolog: white space, comments and processing instructions (the declaration).
+        for (;;)
         {
-            p += (int) std::strlen (terminator);
-            return true;
-        }
-    }
+            skipWhiteSpace();
 
-    return false;
-}
-} // namespace
-
-bool isXmlNestingWithin (const juce::String& text, int maxDepth)
-{
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (startsWith (p, "<!--"))
-        {
-            if (! skipPast (p, "-->"))
-                return true;
-        }
-        else if (startsWith (p, "<![CDATA["))
-        {
-            if (! skipPast (p, "]]>"))
-                return true;
-        }
-        else if (startsWith (p, "<?") || startsWith (p, "<!"))
-        {
-            ++p;
-        }
-        else if (startsWith (p, "</"))
-        {
-            depth = juce::jmax (0, depth - 1);
-            ++p;
-        }
-        else
-        {
-            if (++depth > maxDepth)
+            if (p == end)
                 return false;
 
-            // Walk to the end of the start tag, stepping over quoted attribute values.
-            ++p;
-            juce::juce_wchar quote = 0;
-            juce::juce_wchar previous = 0;
-
-            for (; ! p.isEmpty(); ++p)
+            if (startsWith ("<!--"))
             {
-                const auto c = *p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    break;
-                }
-
-                previous = c;
+                if (! skipComment())
+                    return false;
             }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast (p + 2, "?>"))
+                    return false;
+            }
+            else if (*p == '<' && p + 1 < end && isNameChar (p[1]))
+            {
+                break;
+            }
+            else
+            {
+                return false;  // a DOCTYPE, another declaration, text or a stray character
+            }
+        }
+
+        // The root element and its content. The parser stops reading when the root closes.
+        int depth = 0;
+
+        do
+        {
+            if (p == end)
+                return false;
+
+            if (*p == '&')
+            {
+                if (! skipReference())
+                    return false;
+            }
+            else if (*p != '<')
+            {
+                ++p;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipComment())
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (depth == 0 || ! skipPast (p + 9, "]]>"))
+                    return false;
+            }
+            else if (startsWith ("</"))
+            {
+                // The parser skips to the next '>' without reading the name.
+                if (depth == 0 || ! skipPast (p + 2, ">"))
+                    return false;
+
+                --depth;
+            }
+            else
+            {
+                // Processing instructions and declarations inside the root end here too.
+                bool selfClosing = false;
+
+                if (! skipStartTag (selfClosing))
+                    return false;
+
+                if (! selfClosing && ++depth > maxDepth)
+                    return false;
+            }
+        }
+        while (depth > 0);
+
+        return true;
+    }
+
+private:
+    static bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    static bool isSpace (char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
+
+    static int hexValue (char c) noexcept
+    {
+        if (c >= '0' && c <= '9')  return c - '0';
+        if (c >= 'a' && c <= 'f')  return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')  return c - 'A' + 10;
+        return -1;
+    }
+
+    bool startsWith (const char* prefix) const noexcept
+    {
+        const auto length = std::strlen (prefix);
+        return (size_t) (end - p) >= length && std::memcmp (p, prefix, length) == 0;
+    }
+
+    bool startsWithIgnoringCase (const char* prefix) const noexcept
+    {
+        const auto length = std::strlen (prefix);
+
+        if ((size_t) (end - p) < length)
+            return false;
+
+        for (size_t i = 0; i < length; ++i)
+            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) p[i]) != (juce::juce_wchar) prefix[i])
+                return false;
+
+        return true;
+    }
+
+    void skipWhiteSpace() noexcept
+    {
+        while (p != end && isSpace (*p))
+            ++p;
+    }
+
+    /** Moves p just past the first occurrence of terminator at or after from. */
+    bool skipPast (const char* from, const char* terminator) noexcept
+    {
+        const auto found = std::search (from, end, terminator, terminator + std::strlen (terminator));
+
+        if (found == end)
+            return false;
+
+        p = found + std::strlen (terminator);
+        return true;
+    }
+
+    bool skipComment() noexcept { return skipPast (p + 4, "-->"); }
+
+    /** A start tag: an ASCII name, then attributes `name="value"` or `name='value'`
+        separated by white space, then ">" or "/>". */
+    bool skipStartTag (bool& selfClosing)
+    {
+        ++p;
+
+        if (p == end || ! isNameChar (*p))
+            return false;
+
+        while (p != end && isNameChar (*p))
+            ++p;
+
+        for (int attributes = 0;; ++attributes)
+        {
+            skipWhiteSpace();
+
+            if (p == end)
+                return false;
+
+            if (*p == '>')
+            {
+                ++p;
+                selfClosing = false;
+                return true;
+            }
+
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                selfClosing = true;
+                return true;
+            }
+
+            if (! isNameChar (*p) || attributes == maxXmlAttributes)
+                return false;
+
+            while (p != end && isNameChar (*p))
+                ++p;
+
+            skipWhiteSpace();
+
+            if (p == end || *p != '=')
+                return false;
+
+            ++p;
+            skipWhiteSpace();
+
+            if (p == end || (*p != '"' && *p != '\''))
+                return false;
+
+            const char quote = *p++;
+
+            while (p != end && *p != quote)
+            {
+                if (*p == '&')
+                {
+                    if (! skipReference())
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+
+            if (p == end)
+                return false;
+
+            ++p;
         }
     }
 
-    return true;
+    /** One of the five predefined entities (the parser ignores their case) or a character
+        reference to a legal character, ending with ';'. */
+    bool skipReference() noexcept
+    {
+        ++p;
+
+        for (const auto* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+        {
+            if (startsWithIgnoringCase (name))
+            {
+                p += std::strlen (name);
+                return true;
+            }
+        }
+
+        if (p == end || *p != '#')
+            return false;
+
+        ++p;
+        const bool hex = p != end && (*p == 'x' || *p == 'X');
+
+        if (hex)
+            ++p;
+
+        // The parser reads at most 8 hexadecimal or 12 decimal digits.
+        const int maxDigits = hex ? 8 : 12;
+        juce::int64 code = 0;
+        int digits = 0;
+
+        for (; p != end && *p != ';'; ++p)
+        {
+            const int digit = hex ? hexValue (*p) : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+
+            if (digit < 0 || ++digits > maxDigits)
+                return false;
+
+            code = code * (hex ? 16 : 10) + digit;
+        }
+
+        if (p == end || digits == 0)
+            return false;
+
+        ++p;
+        return code >= 1 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+    }
+
+    const char* p;
+    const char* const end;
+    const int maxDepth;
+};
+} // namespace
+
+//==============================================================================
+bool isXmlSafeToParse (const juce::String& text, int maxDepth)
+{
+    const auto utf8 = text.toUTF8();
+    return SafeXmlScan (utf8.getAddress(), utf8.sizeInBytes() - 1, maxDepth).run();
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    if (! isXmlNestingWithin (text, maxXmlNestingDepth))
+    if (! isXmlSafeToParse (text))
         return {};
 
     return juce::XmlDocument (text).getDocumentElement();
@@ -138,16 +329,141 @@ std::unique_ptr<juce::XmlElement> parseXmlData (const void* data, size_t numByte
     return parseXmlText (juce::String::fromUTF8 (bytes, length));
 }
 
+namespace
+{
+/** The bytes of a regular file of at most maxXmlFileSize bytes. A FIFO, a device, a
+    folder or a link to one of them is refused without blocking or reading. */
+bool loadRegularFile (const juce::File& file, juce::MemoryBlock& data)
+{
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile() || file.getSize() > maxXmlFileSize)
+        return false;
+
+    return file.loadFileAsData (data) && (juce::int64) data.getSize() <= maxXmlFileSize;
+   #else
+    // Opening without blocking: a FIFO would otherwise wait for a writer for ever.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    bool ok = false;
+    struct stat info {};
+
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxXmlFileSize)
+    {
+        // Read at most one byte more than the cap, so a file that grows meanwhile is refused.
+        data.setSize ((size_t) info.st_size + 1);
+        size_t total = 0;
+
+        for (;;)
+        {
+            if (total == data.getSize())
+            {
+                if ((juce::int64) total > maxXmlFileSize)
+                    break;
+
+                data.setSize (juce::jmin ((size_t) maxXmlFileSize + 1, total * 2 + 1));
+            }
+
+            const auto got = ::read (fd, static_cast<char*> (data.getData()) + total, data.getSize() - total);
+
+            if (got < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                break;
+            }
+
+            if (got == 0)
+            {
+                data.setSize (total);
+                ok = true;
+                break;
+            }
+
+            total += (size_t) got;
+        }
+    }
+
+    ::close (fd);
+    return ok;
+   #endif
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
 {
     juce::MemoryBlock data;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    if (! loadRegularFile (file, data))
         return {};
 
     return parseXmlData (data.getData(), data.getSize());
 }
 
+//==============================================================================
+double readXmlNumber (const juce::String& text)
+{
+    // The framework's reader gathers the exponent's digits in an int. Past six significant
+    // digits any exponent already over- or underflows a double, so the text is handed on
+    // with the exponent cut to 999999, which reads the same without the overflow.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (p.isDigit() || *p == '.')
+        ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto digitsStart = p;
+    int digits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++digits;
+    }
+
+    if (digits <= 6)
+        return text.getDoubleValue();
+
+    const auto start = text.getCharPointer();
+    return (juce::String (start, digitsStart) + "999999" + juce::String (p)).getDoubleValue();
+}
+
+int readXmlInteger (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 value = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = juce::jmin (limit, value * 10 + (*p - '0'));
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(),
+                               negative ? -value : value);
+}
+
+//==============================================================================
 bool hasTagNameIgnoringCase (const juce::XmlElement& element, juce::StringRef tagName)
 {
     return element.getTagName().equalsIgnoreCase (tagName);

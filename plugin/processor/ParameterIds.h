@@ -9,6 +9,7 @@ namespace ParamId
 /** The suffixes of a deck's 22 IDs: deckParamId (0, ParamId::Deck::level) is "D1_LEVEL". */
 namespace Deck
 {
+// clang-format off
 inline constexpr const char* on              = "ON";
 inline constexpr const char* source          = "SRC";
 inline constexpr const char* semitones       = "SEMI";
@@ -31,9 +32,11 @@ inline constexpr const char* ampAttack       = "AA";
 inline constexpr const char* ampDecay        = "AD";
 inline constexpr const char* ampSustain      = "AS";
 inline constexpr const char* ampRelease      = "AR";
+// clang-format on
 } // namespace Deck
 
 // The 31 global IDs.
+// clang-format off
 inline constexpr const char* lfoShape       = "LFO_SHAPE";
 inline constexpr const char* lfoRate        = "LFO_RATE";
 inline constexpr const char* lfoPitch       = "LFO_PITCH";
@@ -65,4 +68,5 @@ inline constexpr const char* reverbPreDelay = "REV_PRE";
 inline constexpr const char* reverbTone     = "REV_TONE";
 inline constexpr const char* reverbWidth    = "REV_WIDTH";
 inline constexpr const char* volume         = "VOLUME";
+// clang-format on
 } // namespace ParamId

@@ -95,6 +95,7 @@ const juce::StringArray& choiceList (List list)
 {
     switch (list)
     {
+        // clang-format off
         case List::sources:         return getSourceNames();
         case List::filterTypes:     return getFilterTypeNames();
         case List::lfoShapes:       return getLfoShapeNames();
@@ -102,6 +103,7 @@ const juce::StringArray& choiceList (List list)
         case List::delayDivisions:  return getDelayDivisionNames();
         case List::none:            break;
     }
+    // clang-format on
 
     static const juce::StringArray none;
     return none;

@@ -141,6 +141,7 @@ private:
     void fillLfo (int numSamples) noexcept;
     void renderVoices (float* left, float* right, int startSample, int numSamples) noexcept;
     void applyVolume (float* left, float* right, int numSamples) noexcept;
+    void recoverFromNonFiniteSound (juce::AudioBuffer<float>& buffer) noexcept;
     void publishMeters() noexcept;
 
     void handleMidiMessage (const juce::MidiMessage& message) noexcept;

@@ -1,5 +1,7 @@
 #include "QuenlorAudioProcessor.h"
 
+#include <cstring>
+
 #include "processor/vector/FastMath.h"
 #include "processor/vector/Lanes.h"
 #include "processor/vector/SoftClip.h"
@@ -12,6 +14,22 @@ namespace
 int truncatedIndex (float rawValue, int highest) noexcept
 {
     return juce::jlimit (0, highest, (int) rawValue);
+}
+
+/** True when no sample is NaN or infinite (all exponent bits set); a branch-free pass that
+    the compiler runs in vector lanes. */
+bool isFinite (const float* samples, int numSamples) noexcept
+{
+    uint32_t nonFinite = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        nonFinite |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+
+    return nonFinite == 0;
 }
 } // namespace
 
@@ -62,11 +80,35 @@ void QuenlorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                            raw.reverbPreDelay->load(), raw.reverbTone->load(), raw.reverbWidth->load(),
                            raw.reverbMix->load());
 
+    if (! isFinite (left, n) || ! isFinite (right, n))
+        recoverFromNonFiniteSound (buffer);
+
     volume.setTargetValue (volumeGain (raw.volume->load()));
 
     applyVolume (left, right, n);
 
     publishMeters();
+}
+
+void QuenlorAudioProcessor::recoverFromNonFiniteSound (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Once a NaN or an infinity is in the sound it would circulate in the echo and reverb
+    // (and in any voice still sounding) for ever, whatever the parameters later become. The
+    // block is dropped and every state that carries sound from one block to the next starts
+    // clean, without touching the sizes of the buffers.
+    buffer.clear();
+    allNotesOff (true);
+    chorus.clear();
+    tapeEcho.clear();
+    reverbSection.clear();
+    lfoPhase = 0.0;
+    lfoHeldValue = 0.0f;
+
+    if (! std::isfinite (smoothedBend))
+        smoothedBend = 0.0f;
+
+    if (! std::isfinite (volume.getCurrentValue()))
+        volume.setCurrentAndTargetValue (0.0f);
 }
 
 void QuenlorAudioProcessor::applyVolume (float* left, float* right, int numSamples) noexcept
@@ -180,8 +222,16 @@ void QuenlorAudioProcessor::updateControllers() noexcept
 void QuenlorAudioProcessor::fillLfo (int numSamples) noexcept
 {
     const int shape = (int) raw.lfoShape->load();
-    const double increment = (double) raw.lfoRate->load() / currentSampleRate;
+    double increment = (double) raw.lfoRate->load() / currentSampleRate;
     auto* out = lfoBuffer.getRawDataPointer();
+
+    // A phase that went non-finite would never come back: the LFO holds still instead of
+    // running at a rate that is not a number, and starts again from 0.
+    if (! std::isfinite (increment))
+        increment = 0.0;
+
+    if (! std::isfinite (lfoPhase))
+        lfoPhase = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -185,17 +185,26 @@ void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
+    // The parameter tree takes each parameter's value from the child that carries its id
+    // (whatever the child's tag) and reads the text with the framework's number reader.
+    // Every such value is read here first and written back as a number within the
+    // parameter's range, so no NaN, infinity or overflowing exponent reaches a parameter.
+    for (auto* child : xml->getChildIterator())
+        if (auto* parameter = apvts.getParameter (child->getStringAttribute ("id")))
+            if (child->hasAttribute ("value"))
+                child->setAttribute ("value", (double) PresetManager::plainValueFromText (*parameter, child->getStringAttribute ("value")));
+
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
     settleParametersOnRestoredValues();
 
     const auto& state = apvts.state;
     presetName = state.getProperty ("presetName").toString();
-    presetId = state.getProperty ("presetId").toString().getIntValue();
+    presetId = readXmlInteger (state.getProperty ("presetId").toString());
 
     // Only an absolute path names a file; anything else would be taken relative to the
     // working folder.
     const auto path = state.getProperty ("userFile").toString();
-    userFile = path.startsWith (juce::File::getSeparatorString()) ? juce::File (path) : juce::File();
+    userFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
     if (PresetId::isUser (presetId))
         resolvePresetId();

@@ -17,12 +17,15 @@ RawParameters::RawParameters (juce::AudioProcessorValueTreeState& apvts)
     for (int d = 0; d < 3; ++d)
     {
         auto get = [&] (const char* suffix) { return raw (apvts, deckParamId (d, suffix)); };
+        // clang-format off
         decks[(size_t) d] = { get (ParamId::Deck::on),   get (ParamId::Deck::source),   get (ParamId::Deck::semitones), get (ParamId::Deck::fine), get (ParamId::Deck::level), get (ParamId::Deck::pan),
                               get (ParamId::Deck::pulseWidth),   get (ParamId::Deck::formant),  get (ParamId::Deck::filterType), get (ParamId::Deck::cutoff), get (ParamId::Deck::resonance),   get (ParamId::Deck::filterEnvAmount),
                               get (ParamId::Deck::keyTracking), get (ParamId::Deck::velocity),   get (ParamId::Deck::filterAttack),   get (ParamId::Deck::filterDecay),   get (ParamId::Deck::filterSustain),    get (ParamId::Deck::filterRelease),
                               get (ParamId::Deck::ampAttack),   get (ParamId::Deck::ampDecay),    get (ParamId::Deck::ampSustain),   get (ParamId::Deck::ampRelease) };
+        // clang-format on
     }
 
+    // clang-format off
     lfoShape       = raw (apvts, ParamId::lfoShape);
     lfoRate        = raw (apvts, ParamId::lfoRate);
     lfoPitch       = raw (apvts, ParamId::lfoPitch);
@@ -54,4 +57,5 @@ RawParameters::RawParameters (juce::AudioProcessorValueTreeState& apvts)
     reverbTone     = raw (apvts, ParamId::reverbTone);
     reverbWidth    = raw (apvts, ParamId::reverbWidth);
     volume         = raw (apvts, ParamId::volume);
+    // clang-format on
 }

@@ -1,8 +1,13 @@
 // The bundle driven through its raw VST3 interfaces: the MIDI mapping answer, the program a
 // host selects before it restores a project, switches restored from in-between values, and
-// thousands of corrupted states.
+// thousands of corrupted states, and values no parameter can take.
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -125,11 +130,13 @@ TEST (HostVst3, TheMidiMappingAnswersOnlyForChannelsAndControllersItHas)
         int16 controller;
         bool answered;
     } cases[] = {
+        // clang-format off
         { 0, 0, true },        { 0, 1, true },           { 0, 64, true },   { 15, Vst::kPitchBend, true },
         { 0, Vst::kAfterTouch, true },                   { 0, 130, false }, { 15, 130, false },
         { 0, 131, false },     { 0, 255, false },        { 0, 32767, false }, { 0, -1, false },
         { 0, -32768, false },  { 16, 1, false },         { -1, 1, false },  { 32767, 1, false },
         { -32768, 0, false },
+        // clang-format on
     };
 
     std::set<Vst::ParamID> answers;
@@ -261,5 +268,159 @@ TEST (HostVst3, TheFrameworksBypassTravelsInTheStateTrailer)
         restored.process (blockSize);
         ASSERT_EQ (restored.setState (source.getState()), kResultTrue);
         EXPECT_EQ (restored.getControllerValue (bypass), bypassed ? 1.0 : 0.0);
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** The plug-in's parameters as its state holds them (plain values, as text), with the
+    program it plays. */
+std::map<juce::String, juce::String> processorValues (const RawVst3Plugin& plugin)
+{
+    std::map<juce::String, juce::String> values;
+    // The state starts with the plug-in's blob: "VC2!", the length of its text, the text.
+    const auto state = plugin.getState();
+    juce::uint32 length = 0;
+    if (state.getSize() < 8 || std::memcmp (state.getData(), "VC2!", 4) != 0)
+        return values;
+    std::memcpy (&length, static_cast<const char*> (state.getData()) + 4, 4);
+    if (length > state.getSize() - 8)
+        return values;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) length));
+    if (xml == nullptr)
+        return values;
+
+    values["presetId"] = xml->getStringAttribute ("presetId");
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        values[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
+    return values;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (HostVst3, ValuesNoParameterCanTakeAreIgnoredOrClamped)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    // What a host sends, and what the plug-in must do as if it had been sent instead: nothing
+    // for a value that is not a number, the nearest end for one outside 0..1.
+    const struct
+    {
+        double sent;
+        std::optional<double> meant;
+    } values[] = {
+        { nan, {} },  { inf, {} },  { -inf, {} },   { 1.5, 1.0 },  { -nan, {} }, { -0.25, 0.0 },
+        { inf, {} },  { 1.0e300, 1.0 }, { -inf, {} }, { -1.0e300, 0.0 }, { nan, {} },
+    };
+
+    double program7 = -1.0;
+    {
+        RawVst3Plugin plugin;
+        ASSERT_TRUE (plugin.isLoaded());
+        program7 = programValue (plugin, 7);
+    }
+
+    enum class Path { controller, processor };
+
+    for (const auto path : { Path::controller, Path::processor })
+    {
+        const auto send = [path] (RawVst3Plugin& plugin, std::uint32_t id, double value)
+        {
+            if (path == Path::controller)
+                plugin.setControllerValue (id, value);
+            else
+                plugin.sendToProcessor (id, value);
+        };
+        const auto pathName = path == Path::controller ? "IEditController::setParamNormalized" : "IParameterChanges";
+
+        // A float, a choice, a switch, the program, the framework's Bypass and its stand-in
+        // for the mod wheel, each first moved away from its default.
+        const std::pair<juce::String, double> targets[] = {
+            { "Deck 1 Level", 0.3 }, { "LFO Shape", 0.5 }, { "Delay Sync", 1.0 },
+            { "Program", program7 }, { "Bypass", 0.0 }, { "Mod Wheel", 0.25 },
+        };
+
+        for (const auto& [title, start] : targets)
+        {
+            SCOPED_TRACE (juce::String (pathName) + ", " + title);
+
+            // The plug-in given the values no parameter can take, and one given what they mean.
+            RawVst3Plugin plugin, reference;
+            ASSERT_TRUE (plugin.isLoaded());
+            ASSERT_TRUE (reference.isLoaded());
+
+            std::uint32_t id = title == "Program" ? plugin.getProgramParameter() : plugin.findParameter (title);
+            if (title == "Mod Wheel")
+            {
+                Vst::ParamID modWheel = 0;
+                ASSERT_NE (plugin.getMidiMapping(), nullptr);
+                ASSERT_EQ (plugin.getMidiMapping()->getMidiControllerAssignment (0, 0, Vst::kCtrlModWheel, modWheel), kResultTrue);
+                id = modWheel;
+            }
+            ASSERT_NE (id, ~0u);
+
+            for (auto* p : { &plugin, &reference })
+            {
+                send (*p, id, start);
+                p->process (blockSize);
+            }
+
+            for (const auto& value : values)
+            {
+                SCOPED_TRACE ("sent " + juce::String (value.sent));
+                send (plugin, id, value.sent);
+                if (value.meant.has_value())
+                    send (reference, id, *value.meant);
+
+                for (const auto& notes : { chordOn, std::vector<std::pair<int, float>> {}, chordOff })
+                {
+                    EXPECT_TRUE (allFinite (plugin.process (blockSize, notes)));
+                    reference.process (blockSize, notes);
+                }
+
+                // The host's view, then the same once the controller has read every value back
+                // from the processor (as it does when a host hands it the component's state), and
+                // the processor's values as its state holds them.
+                for (const auto readBack : { false, true })
+                {
+                    SCOPED_TRACE (readBack ? "read back from the processor" : "as the host sees them");
+                    if (readBack)
+                    {
+                        plugin.setControllerStateOnly (plugin.getState());
+                        reference.setControllerStateOnly (reference.getState());
+                    }
+
+                    const auto hostValues = plugin.getControllerValues();
+                    for (size_t i = 0; i < hostValues.size(); ++i)
+                    {
+                        EXPECT_TRUE (std::isfinite (hostValues[i]) && hostValues[i] >= 0.0 && hostValues[i] <= 1.0)
+                            << plugin.getParameters()[i].title << ": " << hostValues[i];
+                    }
+                    expectSameHostValues (plugin, reference);
+                    EXPECT_EQ (plugin.getControllerValue (id), reference.getControllerValue (id));
+                }
+
+                const auto actual = processorValues (plugin);
+                ASSERT_FALSE (actual.empty());
+                EXPECT_EQ (actual, processorValues (reference));
+                for (const auto& [paramId, text] : actual)
+                {
+                    if (paramId != "presetId")
+                    {
+                        EXPECT_TRUE (std::isfinite (std::strtod (text.toRawUTF8(), nullptr))) << paramId << " = " << text;
+                    }
+                }
+            }
+        }
     }
 }

@@ -16,6 +16,7 @@ using namespace Steinberg;
 namespace
 {
 /** The COM boilerplate for objects that live exactly as long as the host side needs them. */
+// clang-format off
 #define RAW_VST3_UNCOUNTED_OBJECT(Interface)                                                      \
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override                       \
     {                                                                                             \
@@ -29,6 +30,7 @@ namespace
     }                                                                                             \
     uint32 PLUGIN_API addRef() override { return 1; }                                             \
     uint32 PLUGIN_API release() override { return 1; }
+// clang-format on
 
 class ValueQueue final : public Vst::IParamValueQueue
 {
@@ -350,6 +352,16 @@ double RawVst3Plugin::getControllerValue (std::uint32_t id) const
 void RawVst3Plugin::setParameter (std::uint32_t id, double normalised)
 {
     controller->setParamNormalized (id, normalised);
+    pendingInput.emplace_back (id, normalised);
+}
+
+void RawVst3Plugin::setControllerValue (std::uint32_t id, double normalised)
+{
+    controller->setParamNormalized (id, normalised);
+}
+
+void RawVst3Plugin::sendToProcessor (std::uint32_t id, double normalised)
+{
     pendingInput.emplace_back (id, normalised);
 }
 

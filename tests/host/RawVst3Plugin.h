@@ -56,6 +56,11 @@ public:
     /** What a host does when the user moves a parameter: the controller takes the value at
         once and the processor receives it with the next block. */
     void setParameter (std::uint32_t id, double normalised);
+    /** Only IEditController::setParamNormalized, as a host's controller-side automation does. */
+    void setControllerValue (std::uint32_t id, double normalised);
+    /** Only a point in the next block's input parameter changes, as a host's automation lane
+        does. */
+    void sendToProcessor (std::uint32_t id, double normalised);
 
     /** IComponent::getState. */
     juce::MemoryBlock getState() const;

@@ -143,10 +143,12 @@ TEST (DeckFilter, LadderDcGainFollowsItsCompensation)
 {
     struct Case { int type; double resonance, feedback, compensation; };
     const Case cases[] {
+        // clang-format off
         // Below self-oscillation: a feedback factor under 4.
         { moog, 0.0, 4.0, 0.45 }, { moog, 0.5, 4.0, 0.45 }, { moog, 0.9, 4.0, 0.45 },
         { arp, 0.5, 4.15, 0.12 }, { arp, 0.9, 4.15, 0.12 },
         { juno, 0.5, 3.7, 0.3 },  { juno, 1.0, 3.7, 0.3 },
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -75,6 +75,7 @@ TEST_F (EditorFixture, CreatesEveryControlButChorusModeAtTheFixedSize)
 TEST_F (EditorFixture, ControlsCarryTheirParameterNamesAsTooltips)
 {
     const std::pair<const char*, const char*> cases[] = {
+        // clang-format off
         { "D1_LEVEL",  "Deck 1 Level (double-click: default)" },
         { "D3_CUT",    "Deck 3 Cutoff (double-click: default)" },
         { "D2_AR",     "Deck 2 Amp Release (double-click: default)" },
@@ -86,6 +87,7 @@ TEST_F (EditorFixture, ControlsCarryTheirParameterNamesAsTooltips)
         { "LFO_SHAPE", "LFO Shape" },
         { "D2_FTYPE",  "Deck 2 Filter" },
         { "DLY_DIV",   "Delay Sync Time" },
+        // clang-format on
     };
 
     for (const auto& [id, tooltip] : cases)

@@ -24,6 +24,7 @@ struct LayoutFixture : public ::testing::Test
             return control;
 
         const std::map<juce::String, juce::Component*> members {
+            // clang-format off
             { "menuButton", &probe.menuButton() },         { "saveButton", &probe.saveButton() },
             { "nextPresetButton", &probe.nextPresetButton() }, { "presetBox", &probe.presetBox() },
             { "prevPresetButton", &probe.prevPresetButton() }, { "mainReel", &probe.mainReel() },
@@ -36,6 +37,7 @@ struct LayoutFixture : public ::testing::Test
             { "reel2", &probe.deckStrip (1).reel },
             { "prev3", &probe.deckStrip (2).prevSourceButton }, { "next3", &probe.deckStrip (2).nextSourceButton },
             { "reel3", &probe.deckStrip (2).reel },
+            // clang-format on
         };
         const auto found = members.find (what);
         return found == members.end() ? nullptr : found->second;
@@ -53,9 +55,11 @@ struct LayoutFixture : public ::testing::Test
 std::vector<std::pair<juce::String, Rect>> deckOneBounds()
 {
     std::vector<std::pair<juce::String, Rect>> rows {
+        // clang-format off
         { "D1_ON", { 60, 130, 58, 24 } },  { "prev1", { 122, 130, 26, 24 } }, { "D1_SRC", { 151, 130, 132, 24 } },
         { "next1", { 286, 130, 26, 24 } }, { "reel1", { 322, 128, 142, 28 } },
         { "D1_FTYPE", { 112, 238, 156, 24 } },
+        // clang-format on
     };
 
     const char* const row1[] = { "SEMI", "FINE", "LEVEL", "PAN", "FORM", "PW" };
@@ -82,6 +86,7 @@ TEST_F (LayoutFixture, EveryBoundAtTheFixedSize)
     ASSERT_EQ (editor.getBounds(), Rect (0, 0, 1400, 846));
 
     const std::pair<const char*, Rect> fixed[] = {
+        // clang-format off
         { "menuButton", { 1290, 38, 62, 30 } }, { "saveButton", { 1222, 38, 62, 30 } },
         { "nextPresetButton", { 1178, 38, 30, 30 } }, { "presetBox", { 844, 38, 330, 30 } },
         { "prevPresetButton", { 810, 38, 30, 30 } }, { "mainReel", { 568, 28, 230, 62 } },
@@ -89,20 +94,25 @@ TEST_F (LayoutFixture, EveryBoundAtTheFixedSize)
         { "chorus0", { 60, 636, 46, 28 } }, { "chorus1", { 110, 636, 46, 28 } }, { "chorus2", { 160, 636, 46, 28 } },
         { "DLY_SYNC", { 242, 622, 108, 26 } }, { "DLY_PING", { 242, 648, 112, 26 } }, { "DLY_DIV", { 354, 644, 102, 24 } },
         { "pitchWheel", { 50, 708, 30, 108 } }, { "modWheel", { 90, 708, 30, 108 } }, { "keyboard", { 136, 708, 1216, 108 } },
+        // clang-format on
     };
     for (const auto& [what, bounds] : fixed)
         expectBounds (what, bounds);
 
     const std::pair<const char*, int> knobRows[] = {
+        // clang-format off
         { "T_WOW", 67 }, { "T_FLUT", 131 }, { "T_HISS", 195 }, { "T_AGE", 259 }, { "T_START", 323 }, { "T_LEN", 387 }, { "T_SPEED", 451 },
         { "LFO_RATE", 665 }, { "LFO_PITCH", 729 }, { "LFO_FILT", 793 }, { "LFO_AMP", 857 }, { "LFO_MW", 921 }, { "GLIDE", 985 }, { "BEND", 1049 },
+        // clang-format on
     };
     for (const auto& [id, x] : knobRows)
         expectBounds (id, { x, 508, 50, 50 });
 
     const std::pair<const char*, int> effectKnobs[] = {
+        // clang-format off
         { "DLY_MS", 473 }, { "DLY_FB", 541 }, { "DLY_TONE", 609 }, { "DLY_WOB", 677 }, { "DLY_MIX", 745 },
         { "REV_SIZE", 911 }, { "REV_DAMP", 979 }, { "REV_PRE", 1047 }, { "REV_TONE", 1115 }, { "REV_WIDTH", 1183 }, { "REV_MIX", 1251 },
+        // clang-format on
     };
     for (const auto& [id, x] : effectKnobs)
         expectBounds (id, { x, 620, 50, 50 });

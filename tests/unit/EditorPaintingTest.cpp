@@ -45,9 +45,11 @@ TEST_F (PaintingFixture, BadgeAndSectionTabsShowTheirColours)
 
     // Each section's tab is 8 x 14 at (x + 10, y + 9).
     const std::tuple<int, int, juce::Colour> tabs[] = {
+        // clang-format off
         { 48, 100, Palette::red }, { 486, 100, Palette::gold }, { 924, 100, Palette::teal },
         { 48, 480, Palette::tan }, { 534, 480, Palette::gold }, { 1138, 480, Palette::red },
         { 48, 592, Palette::teal }, { 230, 592, Palette::teal }, { 890, 592, Palette::gold },
+        // clang-format on
     };
     for (const auto& [x, y, colour] : tabs)
     {

@@ -141,6 +141,7 @@ TEST_F (EditorTimerTest, EnablesOnlyTheControlsThatMatterForTheSettings)
     };
 
     const Case cases[] = {
+        // clang-format off
         { 1, false, 9, false, false },  // deck 2 off, Pulse
         { 1, true,  9, true,  false },  // deck 2 on, Pulse
         { 0, true,  8, false, false },  // Saw
@@ -148,6 +149,7 @@ TEST_F (EditorTimerTest, EnablesOnlyTheControlsThatMatterForTheSettings)
         { 2, true,  0, false, true },   // Flute
         { 2, false, 0, false, false },
         { 0, true, 11, false, false },  // Sine
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -21,8 +21,10 @@ TEST (FactoryPresets, TableShapeCategoriesAndCounts)
 
     // Categories stand in runs, in this order and with these sizes.
     const std::vector<std::pair<std::string, int>> runs {
+        // clang-format off
         { "INIT", 1 }, { "FLUTES", 6 }, { "STRINGS", 8 }, { "CHOIRS", 8 }, { "BRASS & VIBES", 6 },
         { "LAYERS", 8 }, { "ANALOG TAPE", 10 }, { "CINEMATIC", 8 }, { "DARKWAVE", 6 } };
+    // clang-format on
     size_t index = 0;
     for (const auto& [category, count] : runs)
         for (int i = 0; i < count; ++i, ++index)

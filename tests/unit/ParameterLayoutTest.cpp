@@ -103,11 +103,13 @@ std::vector<Expected> expectedLayout()
 
 const juce::StringArray* expectedChoices (const juce::String& id)
 {
+    // clang-format off
     if (id.endsWith ("_SRC"))   return &sources;
     if (id.endsWith ("_FTYPE")) return &filters;
     if (id == "LFO_SHAPE")      return &lfoShapes;
     if (id == "CH_MODE")        return &chorusModes;
     if (id == "DLY_DIV")        return &divisions;
+    // clang-format on
     return nullptr;
 }
 } // namespace

@@ -168,6 +168,7 @@ TEST_F (PresetBoxTest, StepButtonsWalkTheWholeCycleAndWrap)
     };
 
     const Case cases[] = {
+        // clang-format off
         { "< from Init, no user presets",   false, 1,     -1, 61,    "Tape Wraith" },
         { "> from the last factory preset", false, 61,    +1, 1,     "Init" },
         { "> from no current preset",       false, 0,     +1, 2,     "Pastoral Flute" },
@@ -176,6 +177,7 @@ TEST_F (PresetBoxTest, StepButtonsWalkTheWholeCycleAndWrap)
         { "> from the last user preset",    true,  10001, +1, 1,     "Init" },
         { "> from the last factory preset", true,  61,    +1, 10000, "A" },
         { "< from the first user preset",   true,  10000, -1, 61,    "Tape Wraith" },
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -688,8 +688,10 @@ TEST_F (PresetDialogsTest, OpenPresetFolderCreatesItAndHandsItToTheDesktop)
     // A stand-in for the desktop's opener, found first on the PATH, records what it is given.
     const auto bin = home.getChildFile ("bin");
     const auto record = home.getChildFile ("opened.txt");
+    // clang-format off
     writeFile (bin.getChildFile ("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.getFullPathName() + ".part\"\n"
                                               "mv \"" + record.getFullPathName() + ".part\" \"" + record.getFullPathName() + "\"\n");
+    // clang-format on
     ASSERT_TRUE (bin.getChildFile ("xdg-open").setExecutePermission (true));
 
     ASSERT_FALSE (presetFolder.exists());

@@ -124,6 +124,7 @@ TEST (Voice, PlaysThePitchOfItsNoteTuningAndControllers)
     };
 
     const Case cases[] {
+        // clang-format off
         { 69,   0,    0,    0, 0,    0, 0,    0, 0,   0,    0 },
         { 69,   7,    0,    0, 0,    0, 0,    0, 0,   0,  700 },
         { 69,   0,  -33,    0, 0,    0, 0,    0, 0,   0,  -33 },
@@ -136,6 +137,7 @@ TEST (Voice, PlaysThePitchOfItsNoteTuningAndControllers)
         { 69,   0,    0,    0, 0,    0, 0,    2, 0,   0,  200 },
         { 69,   0,    0,    0, 0,    1, 2,    0, 0,   0,  200 },
         { 69,   0,    0,    0, 0, -0.5f, 1,   0, 1, 0.5f, -75 },
+        // clang-format on
     };
 
     for (const auto& c : cases)

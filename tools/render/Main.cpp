@@ -125,6 +125,7 @@ int main (int argc, char* argv[])
 
         const auto value = args[++i];
 
+        // clang-format off
         if (arg == "--preset")          options.preset = value;
         else if (arg == "--scenario")   options.scenario = value;
         else if (arg == "--midi")       options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -138,6 +139,7 @@ int main (int argc, char* argv[])
                                     value.fromFirstOccurrenceOf ("=", false, false));
         else
             return fail ("unknown option " + arg + " " + value);
+        // clang-format on
     }
 
     if (options.outPath.isEmpty())

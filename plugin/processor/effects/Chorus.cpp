@@ -1,5 +1,6 @@
 #include "processor/effects/Chorus.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <juce_core/juce_core.h>
@@ -31,6 +32,15 @@ void Chorus::prepare (double newSampleRate)
 
     for (auto& ring : rings)
         ring.assign ((size_t) ringLength, 0.0f);
+
+    writeIndex = 0;
+    phase = 0.0;
+}
+
+void Chorus::clear() noexcept
+{
+    for (auto& ring : rings)
+        std::fill (ring.begin(), ring.end(), 0.0f);
 
     writeIndex = 0;
     phase = 0.0;

@@ -12,6 +12,9 @@ public:
     /** Sizes and clears the delay lines for the given rate and restarts the modulation. */
     void prepare (double newSampleRate);
 
+    /** Silences the delay lines and restarts the modulation, keeping their size. */
+    void clear() noexcept;
+
     /** Runs the chorus in place over numSamples of both channels. mode is the chorus mode
         index: 0 leaves the block and the chorus untouched, above 3 plays as mode 1. */
     void process (float* left, float* right, int numSamples, int mode) noexcept;

@@ -1,5 +1,6 @@
 #include "processor/effects/ReverbSection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -36,6 +37,17 @@ void ReverbSection::prepare (double newSampleRate)
     toneLeft = toneRight = 0.0f;
     wetLeft.assign (2048, 0.0f);
     wetRight.assign (2048, 0.0f);
+}
+
+void ReverbSection::clear() noexcept
+{
+    reverb.reset();
+
+    for (auto& ring : preDelayRings)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+
+    preDelayWriteIndex = 0;
+    toneLeft = toneRight = 0.0f;
 }
 
 void ReverbSection::process (float* left, float* right, int numSamples,
@@ -81,9 +93,11 @@ void ReverbSection::process (float* left, float* right, int numSamples,
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // clang-format off
         toneLeft  += (wetLeft[(size_t) i]  - toneLeft)  * toneCoef;
         toneRight += (wetRight[(size_t) i] - toneRight) * toneCoef;
         left[i]  = dryGain * left[i]  + wetGain * toneLeft;
         right[i] = dryGain * right[i] + wetGain * toneRight;
+        // clang-format on
     }
 }

@@ -15,6 +15,10 @@ public:
         the reverberator. */
     void prepare (double newSampleRate);
 
+    /** Silences the reverberator, the pre-delay lines and the tone filters, keeping their
+        size. */
+    void clear() noexcept;
+
     /** Adds the reverb in place over numSamples of both channels. A mix below 0.0005
         leaves the block and the section untouched. The work buffers grow here only when
         a block is longer than any before it. */

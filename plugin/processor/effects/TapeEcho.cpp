@@ -1,5 +1,6 @@
 #include "processor/effects/TapeEcho.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "processor/vector/FastMath.h"
@@ -37,7 +38,15 @@ void TapeEcho::prepare (double newSampleRate)
     ringSize = ringSizeFor (sampleRate);
 
     for (auto& ring : rings)
-        ring.assign ((size_t) ringSize, 0.0f);
+        ring.resize ((size_t) ringSize);
+
+    clear();
+}
+
+void TapeEcho::clear() noexcept
+{
+    for (auto& ring : rings)
+        std::fill (ring.begin(), ring.end(), 0.0f);
 
     writeIndex = 0;
     wobblePhase = 0.0;
@@ -99,10 +108,12 @@ void TapeEcho::process (float* left, float* right, int numSamples,
         const auto cL = softClip (1.1f * xL);
         const auto cR = softClip (1.1f * xR);
 
+        // clang-format off
         toneLeft  += (cL - toneLeft)  * toneCoef;
         toneRight += (cR - toneRight) * toneCoef;
         lowCutLeft  += (toneLeft  - lowCutLeft)  * lowCoef;
         lowCutRight += (toneRight - lowCutRight) * lowCoef;
+        // clang-format on
 
         ringL[(size_t) writeIndex] = toneLeft - lowCutLeft;
         ringR[(size_t) writeIndex] = toneRight - lowCutRight;

@@ -17,6 +17,10 @@ public:
         echo time plus the full wobble swing) and restarts the echo time at 380 ms. */
     void prepare (double newSampleRate);
 
+    /** Silences the delay lines and filters and restarts the echo time at 380 ms, keeping
+        the lines' size. */
+    void clear() noexcept;
+
     /** Adds the echo in place over numSamples of both channels. timeMs is clamped to
         5..3000 ms and feedback to 0..0.97; a mix below 0.0005 leaves the block and the
         echo untouched. */

@@ -36,11 +36,13 @@ void DeckFilter::setParameters (int newType, double cutoffHz, double resonance) 
         return;
     }
 
+    // clang-format off
     struct LadderVoicing { float drive, compensation; double feedback; };
 
     static constexpr LadderVoicing moog { 1.0f,  0.45f, 4.0 };
     static constexpr LadderVoicing arp  { 1.7f,  0.12f, 4.15 };
     static constexpr LadderVoicing juno { 1.25f, 0.3f,  3.7 };
+    // clang-format on
 
     const auto& voicing = type == FilterType::arp24 ? arp : (type == FilterType::juno24 ? juno : moog);
 

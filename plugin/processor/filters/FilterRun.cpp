@@ -185,6 +185,7 @@ int commonType (const FilterRun* runs, int length) noexcept
     type without a lane step. */
 bool runTypeInLanes (int type, FilterRun* runs, int numGroups, int length) noexcept
 {
+    // clang-format off
     switch (type)
     {
         case FilterType::moog24:
@@ -196,6 +197,7 @@ bool runTypeInLanes (int type, FilterRun* runs, int numGroups, int length) noexc
         case FilterType::bandPass12: runGroupsInLanes<processStateVariable<FilterType::bandPass12>> (runs, numGroups, length); return true;
         default: return false;
     }
+    // clang-format on
 }
 } // namespace
 
@@ -227,6 +229,7 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
         first += groupSize * numGroups;
     }
 
+    // clang-format off
     switch (numRuns - first)
     {
         case 1:  runInLockstep<1> (runs + first, length); break;
@@ -234,4 +237,5 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
         case 3:  runInLockstep<3> (runs + first, length); break;
         default: break;
     }
+    // clang-format on
 }
