@@ -157,8 +157,8 @@ void runGroupsInLanes (FilterRun* runs, int numGroups, int length) noexcept
 {
     switch (numGroups)
     {
-        case 1:  runInLanes<process, 1> (runs, length); break;
-        case 2:  runInLanes<process, 2> (runs, length); break;
+        case 1: runInLanes<process, 1> (runs, length); break;
+        case 2: runInLanes<process, 2> (runs, length); break;
         default: runInLanes<process, 3> (runs, length); break;
     }
 }

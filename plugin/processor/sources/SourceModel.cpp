@@ -6,9 +6,9 @@
 #include <juce_core/juce_core.h>
 
 #include "processor/Choices.h"
+#include "processor/sources/SourceLanes.h"
 #include "processor/vector/FastMath.h"
 #include "processor/vector/Lanes.h"
-#include "processor/sources/SourceLanes.h"
 
 namespace
 {
@@ -290,11 +290,11 @@ void SourceModel::addSaws (const double* increments, float* s, int numSamples) n
 {
     switch (numSaws)
     {
-        case 1:  addSawBank<1> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 2:  addSawBank<2> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 3:  addSawBank<3> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 4:  addSawBank<4> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 5:  addSawBank<5> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 1: addSawBank<1> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 2: addSawBank<2> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 3: addSawBank<3> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 4: addSawBank<4> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 5: addSawBank<5> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
         default: break;
     }
 }
@@ -349,8 +349,7 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
         return;
 
     const auto slot = [partials] (int i) -> Partial& { return partials[i < numPartials ? i : 0]; };
-    const auto pairOf = [&slot] (int first, auto member)
-    { return DoubleLanes::of (slot (first).*member, slot (first + 1).*member); };
+    const auto pairOf = [&slot] (int first, auto member) { return DoubleLanes::of (slot (first).*member, slot (first + 1).*member); };
 
     DoubleLanes phaseA = pairOf (0, &Partial::phase), ratioA = pairOf (0, &Partial::ratio);
     DoubleLanes levelA = pairOf (0, &Partial::level), decayA = pairOf (0, &Partial::decayFactor);
@@ -390,8 +389,7 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
     if (second)
         phasesB[numSamples] = phasesB[numSamples - 1];
 
-    const auto addSample = [&] (int j, DoubleLanes sineA, DoubleLanes sineB)
-    {
+    const auto addSample = [&] (int j, DoubleLanes sineA, DoubleLanes sineB) {
         alignas (16) float values[4];
         (toSamples (sineA, sineB) * scales[decay ? j : 0] * gains).store (values);
 
@@ -438,10 +436,10 @@ void SourceModel::addPartials (const double* increments, float* s, int numSample
 {
     switch (numPartials)
     {
-        case 1:  addPartialBank<1> (partials.data(), partialsDecay, increments, s, numSamples); break;
-        case 2:  addPartialBank<2> (partials.data(), partialsDecay, increments, s, numSamples); break;
-        case 3:  addPartialBank<3> (partials.data(), partialsDecay, increments, s, numSamples); break;
-        case 4:  addPartialBank<4> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        case 1: addPartialBank<1> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        case 2: addPartialBank<2> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        case 3: addPartialBank<3> (partials.data(), partialsDecay, increments, s, numSamples); break;
+        case 4: addPartialBank<4> (partials.data(), partialsDecay, increments, s, numSamples); break;
         default: break;
     }
 }

@@ -35,7 +35,7 @@ template <typename Value>
     // factor of two of each other).
     t = pick (absolute (t) > 0.25, copySign (Value (0.5), t) - t, t);
 
-    const Value a = 6.283185307179586476925286766559 * t;  // -pi/2 .. pi/2
+    const Value a = 6.283185307179586476925286766559 * t; // -pi/2 .. pi/2
     const Value a2 = a * a;
 
     Value p = -1.0 / 355687428096000.0;

@@ -129,7 +129,7 @@ struct DoubleMask
 };
 
 inline DoubleMask operator> (DoubleLanes a, DoubleLanes b) noexcept { return { _mm_cmpgt_pd (a.v, b.v) }; }
-inline DoubleMask operator< (DoubleLanes a, DoubleLanes b) noexcept { return { _mm_cmplt_pd (a.v, b.v) }; }
+inline DoubleMask operator<(DoubleLanes a, DoubleLanes b) noexcept { return { _mm_cmplt_pd (a.v, b.v) }; }
 
 /** The scalar `condition ? a : b` lane by lane. */
 inline DoubleLanes pick (DoubleMask condition, DoubleLanes a, DoubleLanes b) noexcept
@@ -187,10 +187,13 @@ struct Twin
     friend Twin operator- (Twin a, Twin b) noexcept { return { a.low - b.low, a.high - b.high }; }
     friend Twin operator* (Twin a, Twin b) noexcept { return { a.low * b.low, a.high * b.high }; }
     friend auto operator> (Twin a, Twin b) noexcept { return makeTwin (a.low > b.low, a.high > b.high); }
-    friend auto operator< (Twin a, Twin b) noexcept { return makeTwin (a.low < b.low, a.high < b.high); }
+    friend auto operator<(Twin a, Twin b) noexcept { return makeTwin (a.low < b.low, a.high < b.high); }
 
     template <typename Other>
-    static Twin<Other> makeTwin (Other lowPart, Other highPart) noexcept { return { lowPart, highPart }; }
+    static Twin<Other> makeTwin (Other lowPart, Other highPart) noexcept
+    {
+        return { lowPart, highPart };
+    }
 
     Part low, high;
 };
