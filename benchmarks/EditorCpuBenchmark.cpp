@@ -26,7 +26,7 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-void installHostXErrorHandler();  // tests/XErrorHandler.cpp
+void installHostXErrorHandler(); // tests/XErrorHandler.cpp
 
 namespace
 {
@@ -105,8 +105,7 @@ double paintMillisecondsPerReelTick (juce::Component& editor, const std::vector<
 {
     juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
 
-    const auto paintOnce = [&]
-    {
+    const auto paintOnce = [&] {
         for (auto* reel : reels)
         {
             juce::Graphics g (image);
@@ -176,7 +175,7 @@ int main()
         window.addToDesktop (0);
         window.setVisible (true);
 
-        runMessageLoopFor (1.0);  // first paint of the whole window
+        runMessageLoopFor (1.0); // first paint of the whole window
 
         std::vector<ReelView*> reels;
         findReels (*editor, reels);
@@ -188,7 +187,7 @@ int main()
 
         AudioPlayer player (processor);
         player.startThread();
-        runMessageLoopFor (1.0);  // the notes reach their sustain
+        runMessageLoopFor (1.0); // the notes reach their sustain
         const auto busy = runMessageLoopFor (10.0);
         std::printf ("message thread, 16 notes held for 10 s (%d voices sounding): %.2f %% of one core\n",
                      processor.activeVoiceCount.load(), 100.0 * busy);

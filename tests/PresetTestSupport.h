@@ -35,7 +35,7 @@ protected:
     static juce::String presetText (const juce::String& attributes, const juce::String& params = {})
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE42_PRESET " + attributes + ">"
-               + "<PARAMS>" + params + "</PARAMS></ORVANE42_PRESET>\n";
+             + "<PARAMS>" + params + "</PARAMS></ORVANE42_PRESET>\n";
     }
 
     juce::File presetAt (const juce::String& relativePath) const { return presetFolder.getChildFile (relativePath); }

@@ -304,7 +304,7 @@ struct Source
         std::vector<float> partialGains;
         bool partialsDecay;
         std::vector<Formant> formants;
-        double lowpassHz, onePoleHz;  // a one-pole of 0 Hz: none
+        double lowpassHz, onePoleHz; // a one-pole of 0 Hz: none
         float noiseLevel;
         double noiseBandRatio;
         float dryLevel, outputGain;
@@ -783,8 +783,7 @@ struct Voice
                 {
                     if (global.tapeAge > 0.001f)
                     {
-                        const auto a = (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
-                                                                / sampleRate));
+                        const auto a = (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge) / sampleRate));
                         deck.ageState += (x - deck.ageState) * a;
                         x = softClip ((global.tapeAge + 1.0f) * deck.ageState) / (0.5f * global.tapeAge + 1.0f)
                           * (float) (1.0 - 0.5 * global.tapeAge * dropout);

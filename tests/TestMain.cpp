@@ -31,7 +31,7 @@ std::string makeTemporaryHome()
 }
 } // namespace
 
-void installHostXErrorHandler();  // XErrorHandler.cpp
+void installHostXErrorHandler(); // XErrorHandler.cpp
 
 int main (int argc, char** argv)
 {

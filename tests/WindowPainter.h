@@ -16,7 +16,7 @@ public:
     {
         frame.setBounds (content.getLocalBounds());
         frame.addAndMakeVisible (content);
-        frame.setCachedComponentImage (dirtyAreas);  // owned by the frame from here
+        frame.setCachedComponentImage (dirtyAreas); // owned by the frame from here
         frame.setVisible (true);
 
         picture = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
@@ -47,8 +47,16 @@ private:
         juce::Rectangle<int> bounds;
 
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { areas.add (bounds); return true; }
-        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area.getIntersection (bounds)); return true; }
+        bool invalidateAll() override
+        {
+            areas.add (bounds);
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area.getIntersection (bounds));
+            return true;
+        }
         void releaseResources() override {}
     };
 

@@ -10,7 +10,7 @@ struct SliderControl
 {
     std::unique_ptr<juce::Slider> slider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    juce::String label;   // caption painted under the control
+    juce::String label; // caption painted under the control
     bool isFader = false;
 };
 

@@ -133,7 +133,7 @@ void QuenlorAudioProcessorEditor::createGlobalControls (int firstRow, int lastRo
         ControlKind kind;
         const char* id;
         const char* label;
-        const juce::Colour* colour;  // none for a choice box
+        const juce::Colour* colour; // none for a choice box
     };
 
     // clang-format off
@@ -228,7 +228,7 @@ juce::Slider* QuenlorAudioProcessorEditor::makeSlider (const juce::String& id, c
 
     slider->setComponentID (id);
     addAndMakeVisible (slider);
-    slider->addComponentListener (this);  // its caption, painted by the editor, follows it
+    slider->addComponentListener (this); // its caption, painted by the editor, follows it
     controlsById[id] = slider;
     sliders.push_back (std::move (control));
     return slider;

@@ -64,7 +64,13 @@ private:
     juce::ComboBox* makeChoiceBox (const juce::String& id);
     juce::Slider* makeSlider (const juce::String& id, const juce::String& label, juce::Colour colour, bool isFader);
 
-    enum class ControlKind { knob, fader, toggle, choice };
+    enum class ControlKind
+    {
+        knob,
+        fader,
+        toggle,
+        choice
+    };
     void makeControl (ControlKind, const juce::String& id, const juce::String& label, juce::Colour);
 
     void createDeckControls (int deckIndex);
@@ -115,9 +121,9 @@ private:
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton menuButton { "MENU" };
 
-    std::unique_ptr<juce::FileChooser> fileChooser;  // the import or export chooser launched last
-    juce::String lastPack { "My Presets" };          // the pack the save dialog offers
-    int shownUserPresetCount = 0;                    // user presets listed at the box's last fill
+    std::unique_ptr<juce::FileChooser> fileChooser; // the import or export chooser launched last
+    juce::String lastPack { "My Presets" };         // the pack the save dialog offers
+    int shownUserPresetCount = 0;                   // user presets listed at the box's last fill
 
     std::vector<SliderControl> sliders;
     std::vector<ToggleControl> toggles;
@@ -126,8 +132,8 @@ private:
 
     std::array<DeckStrip, 3> deckStrips;
     std::array<juce::TextButton, 3> chorusButtons { juce::TextButton { "I" },
-                                                     juce::TextButton { "II" },
-                                                     juce::TextButton { "I+II" } };
+                                                    juce::TextButton { "II" },
+                                                    juce::TextButton { "I+II" } };
     std::unique_ptr<juce::ParameterAttachment> chorusAttachment;
 
     juce::MidiKeyboardComponent keyboard;
@@ -139,12 +145,12 @@ private:
     juce::Rectangle<int> voicesArea;
     std::vector<SubLabel> subLabels;
 
-    int lastVoiceCount = -1;  // the voice count the lamps last showed
+    int lastVoiceCount = -1; // the voice count the lamps last showed
 
-    juce::Image panelImage;        // the panel without the lamps, in physical pixels
-    float panelImageScale = 0.0f;  // physical pixels per editor pixel of panelImage
+    juce::Image panelImage;       // the panel without the lamps, in physical pixels
+    float panelImageScale = 0.0f; // physical pixels per editor pixel of panelImage
 
-    friend class EditorProbe;  // lets the tests reach the controls and the layout records
+    friend class EditorProbe; // lets the tests reach the controls and the layout records
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenlorAudioProcessorEditor)
 };

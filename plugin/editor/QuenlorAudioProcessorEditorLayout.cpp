@@ -17,24 +17,21 @@ void QuenlorAudioProcessorEditor::resized()
     const int height = getHeight();
     const int inner = juce::jmax (0, width - 96);
 
-    const auto place = [this] (const juce::String& id, juce::Rectangle<int> bounds)
-    {
+    const auto place = [this] (const juce::String& id, juce::Rectangle<int> bounds) {
         const auto found = controlsById.find (id);
         if (found != controlsById.end())
             found->second->setBounds (bounds);
     };
 
     // Records a section and returns its content area.
-    const auto addSection = [this] (const juce::String& title, juce::Colour colour, juce::Rectangle<int> area)
-    {
+    const auto addSection = [this] (const juce::String& title, juce::Colour colour, juce::Rectangle<int> area) {
         sections.push_back ({ title, colour, area });
         return juce::Rectangle<int> (area.getX() + 12, area.getY() + 30,
                                      juce::jmax (0, area.getWidth() - 24), juce::jmax (0, area.getHeight() - 36));
     };
 
     // One 50 x 50 knob per ID, centred on cells of the requested width.
-    const auto layoutKnobRow = [&place] (juce::Rectangle<int>& row, const juce::StringArray& ids, int cellWidth)
-    {
+    const auto layoutKnobRow = [&place] (juce::Rectangle<int>& row, const juce::StringArray& ids, int cellWidth) {
         for (const auto& id : ids)
         {
             const auto cell = row.removeFromLeft (cellWidth);
@@ -42,8 +39,7 @@ void QuenlorAudioProcessorEditor::resized()
         }
     };
 
-    const auto sectionKnobRow = [] (juce::Rectangle<int> content)
-    {
+    const auto sectionKnobRow = [] (juce::Rectangle<int> content) {
         return juce::Rectangle<int> (content.getX(), content.getY() - 2,
                                      content.getWidth(), juce::jmax (0, content.getHeight() + 2));
     };
@@ -96,7 +92,7 @@ void QuenlorAudioProcessorEditor::resized()
         const int labelWidth = juce::jmin (52, content.getWidth());
         subLabels.push_back ({ "FILTER", { content.getX(), filterRow.getY(), labelWidth, filterRow.getHeight() } });
         place (id (ParamId::Deck::filterType), { content.getX() + labelWidth, filterRow.getY(),
-                               juce::jmin (156, content.getWidth() - labelWidth), filterRow.getHeight() });
+                                                 juce::jmin (156, content.getWidth() - labelWidth), filterRow.getHeight() });
 
         content.removeFromTop (4);
         auto knobRow2 = content.removeFromTop (70);

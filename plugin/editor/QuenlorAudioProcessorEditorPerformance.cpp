@@ -21,9 +21,10 @@ void QuenlorAudioProcessorEditor::createChorusButtons()
 
     if (auto* parameter = audioProcessor.apvts.getParameter (ParamId::chorusMode))
     {
-        chorusAttachment = std::make_unique<juce::ParameterAttachment> (*parameter,
-                                                                         [this] (float value) { onChorusModeChanged (value); },
-                                                                         nullptr);
+        chorusAttachment = std::make_unique<juce::ParameterAttachment> (
+            *parameter,
+            [this] (float value) { onChorusModeChanged (value); },
+            nullptr);
         chorusAttachment->sendInitialUpdate();
     }
 }

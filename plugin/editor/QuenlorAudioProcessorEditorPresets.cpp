@@ -34,8 +34,7 @@ void askToConfirm (juce::Component* associatedComponent, const juce::String& tit
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([onConfirm = std::move (onConfirm)] (int result)
-                             {
+                             juce::ModalCallbackFunction::create ([onConfirm = std::move (onConfirm)] (int result) {
                                  if (result == 1 && onConfirm != nullptr)
                                      onConfirm();
                              }),
@@ -61,8 +60,7 @@ void QuenlorAudioProcessorEditor::refreshPresetBox()
     juce::String pendingTitle;
     juce::PopupMenu pendingSubmenu;
 
-    const auto flushSubmenu = [&]
-    {
+    const auto flushSubmenu = [&] {
         if (pendingTitle.isNotEmpty() && pendingSubmenu.getNumItems() > 0)
             root.addSubMenu (pendingTitle, pendingSubmenu);
 
@@ -197,8 +195,7 @@ void QuenlorAudioProcessorEditor::showSaveDialog()
 
     // The dialog is deleted only after this callback has run, so its fields can still be read.
     dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([safeThis = SafePointer (this), dialog] (int result)
-                             {
+                             juce::ModalCallbackFunction::create ([safeThis = SafePointer (this), dialog] (int result) {
                                  if (result != 1 || safeThis == nullptr)
                                      return;
 
@@ -238,8 +235,7 @@ void QuenlorAudioProcessorEditor::saveOrAskToReplace (const juce::String& name, 
     askToConfirm (this, "Replace Preset?",
                   name.quoted() + " already exists in the pack " + pack.quoted() + ". Replace it?",
                   "Replace",
-                  [safeThis = SafePointer (this), name, pack]
-                  {
+                  [safeThis = SafePointer (this), name, pack] {
                       if (safeThis != nullptr)
                           safeThis->savePresetAs (name, pack);
                   });
@@ -284,10 +280,8 @@ void QuenlorAudioProcessorEditor::showPresetMenu()
     // A choice is matched against the pack names as they were when the menu opened.
     const auto packNames = audioProcessor.presetManager.getPackNames();
 
-    createPresetMenu (packNames).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton)
-                                                                         .withParentComponent (this),
-                                                [safeThis = SafePointer (this), packNames] (int result)
-                                                {
+    createPresetMenu (packNames).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton).withParentComponent (this),
+                                                [safeThis = SafePointer (this), packNames] (int result) {
                                                     if (safeThis != nullptr)
                                                         safeThis->onPresetMenuResult (result, packNames);
                                                 });
@@ -323,8 +317,7 @@ void QuenlorAudioProcessorEditor::showImportChooser()
     fileChooser = makeImportChooser (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis = SafePointer (this)] (const juce::FileChooser& chooser)
-                              {
+                              [safeThis = SafePointer (this)] (const juce::FileChooser& chooser) {
                                   if (safeThis != nullptr)
                                       safeThis->importPresetFile (chooser.getResult());
                               });
@@ -361,8 +354,7 @@ void QuenlorAudioProcessorEditor::showExportChooser (const juce::String& packNam
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode
                                   | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safeThis = SafePointer (this), packName] (const juce::FileChooser& chooser)
-                              {
+                              [safeThis = SafePointer (this), packName] (const juce::FileChooser& chooser) {
                                   if (safeThis != nullptr)
                                       safeThis->exportPackTo (packName, chooser.getResult());
                               });
@@ -393,8 +385,7 @@ void QuenlorAudioProcessorEditor::confirmDeleteCurrentPreset()
     askToConfirm (this, "Delete Preset?",
                   "Delete " + userPresets[(size_t) index].name.quoted() + "? It will be moved to the recycle bin.",
                   "Delete",
-                  [safeThis = SafePointer (this), index]
-                  {
+                  [safeThis = SafePointer (this), index] {
                       if (safeThis == nullptr)
                           return;
 

@@ -129,8 +129,7 @@ void PresetManager::rescan()
         presets.push_back ({ parent == folder ? rootPackName : parent.getFileName(), nameWithoutExtension (file), file });
     }
 
-    std::sort (presets.begin(), presets.end(), [] (const UserPreset& a, const UserPreset& b)
-    {
+    std::sort (presets.begin(), presets.end(), [] (const UserPreset& a, const UserPreset& b) {
         if (const auto byPack = a.pack.compareIgnoreCase (b.pack); byPack != 0)
             return byPack < 0;
 
@@ -148,8 +147,8 @@ juce::File PresetManager::getPresetFile (const juce::String& pack, const juce::S
     const auto presetFolder = getUserPresetFolder();
     const auto packName = juce::File::createLegalFileName (pack.trim());
     const auto packFolder = (packName.isEmpty() || packName == "." || packName == "..")
-                                ? presetFolder
-                                : literalChild (presetFolder, packName);
+                              ? presetFolder
+                              : literalChild (presetFolder, packName);
 
     return literalChild (packFolder, juce::File::createLegalFileName (name.trim()) + presetExtension);
 }
@@ -352,8 +351,8 @@ bool PresetManager::exportPack (const juce::String& packName, const juce::File& 
 
     // Same as File::withFileExtension, without reading a leading "~" as a home folder.
     const auto packFile = target.hasFileExtension (packExtension)
-                              ? target
-                              : literalChild (target.getParentDirectory(), nameWithoutExtension (target) + packExtension);
+                            ? target
+                            : literalChild (target.getParentDirectory(), nameWithoutExtension (target) + packExtension);
 
     juce::XmlElement pack ("ORVANE42_PACK");
     pack.setAttribute ("name", packName);

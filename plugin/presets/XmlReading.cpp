@@ -5,9 +5,9 @@
 #include <limits>
 
 #if ! JUCE_WINDOWS
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -48,7 +48,7 @@ public:
             }
             else
             {
-                return false;  // a DOCTYPE, another declaration, text or a stray character
+                return false; // a DOCTYPE, another declaration, text or a stray character
             }
         }
 
@@ -98,8 +98,7 @@ public:
                 if (! selfClosing && ++depth > maxDepth)
                     return false;
             }
-        }
-        while (depth > 0);
+        } while (depth > 0);
 
         return true;
     }
@@ -108,7 +107,7 @@ private:
     static bool isNameChar (char c) noexcept
     {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-               || c == '_' || c == '-' || c == ':' || c == '.';
+            || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
     static bool isSpace (char c) noexcept
@@ -118,9 +117,12 @@ private:
 
     static int hexValue (char c) noexcept
     {
-        if (c >= '0' && c <= '9')  return c - '0';
-        if (c >= 'a' && c <= 'f')  return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')  return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     }
 
@@ -310,8 +312,7 @@ std::unique_ptr<juce::XmlElement> parseXmlData (const void* data, size_t numByte
 
     auto* bytes = static_cast<const char*> (data);
 
-    if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+    if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
         return parseXmlText (juce::String::createStringFromData (bytes, (int) numBytes));
 
     if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
@@ -335,12 +336,12 @@ namespace
     folder or a link to one of them is refused without blocking or reading. */
 bool loadRegularFile (const juce::File& file, juce::MemoryBlock& data)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (! file.existsAsFile() || file.getSize() > maxXmlFileSize)
         return false;
 
     return file.loadFileAsData (data) && (juce::int64) data.getSize() <= maxXmlFileSize;
-   #else
+#else
     // Opening without blocking: a FIFO would otherwise wait for a writer for ever.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
@@ -348,7 +349,8 @@ bool loadRegularFile (const juce::File& file, juce::MemoryBlock& data)
         return false;
 
     bool ok = false;
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxXmlFileSize)
     {
@@ -389,7 +391,7 @@ bool loadRegularFile (const juce::File& file, juce::MemoryBlock& data)
 
     ::close (fd);
     return ok;
-   #endif
+#endif
 }
 } // namespace
 

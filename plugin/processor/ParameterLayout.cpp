@@ -2,9 +2,23 @@
 
 namespace
 {
-enum class Kind { boolean, choice, integer, real };
+enum class Kind
+{
+    boolean,
+    choice,
+    integer,
+    real
+};
 
-enum class List { none, sources, filterTypes, lfoShapes, chorusModes, delayDivisions };
+enum class List
+{
+    none,
+    sources,
+    filterTypes,
+    lfoShapes,
+    chorusModes,
+    delayDivisions
+};
 
 struct DeckParameter
 {
@@ -13,7 +27,7 @@ struct DeckParameter
     Kind kind;
     List list;
     float minimum, maximum, skew;
-    float defaults[3];  // deck 1, 2, 3
+    float defaults[3]; // deck 1, 2, 3
 };
 
 struct GlobalParameter

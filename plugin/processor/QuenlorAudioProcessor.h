@@ -6,9 +6,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "processor/effects/Chorus.h"
 #include "PresetIds.h"
 #include "RawParameters.h"
+#include "processor/effects/Chorus.h"
 #include "processor/effects/ReverbSection.h"
 #include "processor/effects/TapeEcho.h"
 #include "processor/voice/Voice.h"
@@ -98,7 +98,7 @@ public:
 
 private:
     //==============================================================================
-    RawParameters raw;  // the audio thread's way to the parameters' current plain values
+    RawParameters raw; // the audio thread's way to the parameters' current plain values
 
     std::array<Voice, 16> voices;
     std::array<DeckSettings, 3> deckSettings;
@@ -156,7 +156,7 @@ private:
     /** The output gain of a VOLUME value in dB: silence at or below -100 dB. */
     static float volumeGain (float decibels) noexcept;
 
-    friend class ProcessorProbe;  // lets the tests read the private state
+    friend class ProcessorProbe; // lets the tests read the private state
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenlorAudioProcessor)
 };

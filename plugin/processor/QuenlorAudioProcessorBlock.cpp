@@ -243,10 +243,10 @@ void QuenlorAudioProcessor::fillLfo (int numSamples) noexcept
         double value;
         switch (shape)
         {
-            case 0:  value = sinCycles (lfoPhase); break;
-            case 1:  value = std::abs (lfoPhase - 0.5) * 4.0 - 1.0; break;
-            case 2:  value = 1.0 - 2.0 * lfoPhase; break;
-            case 3:  value = lfoPhase < 0.5 ? 1.0 : -1.0; break;
+            case 0: value = sinCycles (lfoPhase); break;
+            case 1: value = std::abs (lfoPhase - 0.5) * 4.0 - 1.0; break;
+            case 2: value = 1.0 - 2.0 * lfoPhase; break;
+            case 3: value = lfoPhase < 0.5 ? 1.0 : -1.0; break;
             default:
                 if (previous > lfoPhase)
                     lfoHeldValue = random.nextFloat() * 2.0f - 1.0f;

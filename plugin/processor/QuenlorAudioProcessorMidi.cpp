@@ -38,7 +38,7 @@ void QuenlorAudioProcessor::handleMidiMessage (const juce::MidiMessage& message)
                 break;
             }
 
-            case 120: allNotesOff (true);  break;
+            case 120: allNotesOff (true); break;
             case 123: allNotesOff (false); break;
             default: break;
         }

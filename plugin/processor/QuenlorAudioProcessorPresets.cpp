@@ -24,14 +24,14 @@ const juce::String QuenlorAudioProcessor::getProgramName (int index)
 {
     const auto& presets = getFactoryPresets();
     return juce::isPositiveAndBelow (index, (int) presets.size()) ? juce::String (presets[(size_t) index].name)
-                                                                   : juce::String();
+                                                                  : juce::String();
 }
 
 juce::String QuenlorAudioProcessor::getProgramCategory (int index) const
 {
     const auto& presets = getFactoryPresets();
     return juce::isPositiveAndBelow (index, (int) presets.size()) ? juce::String (presets[(size_t) index].category)
-                                                                   : juce::String();
+                                                                  : juce::String();
 }
 
 void QuenlorAudioProcessor::loadFactoryPreset (int index)
@@ -170,7 +170,7 @@ void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (data == nullptr || sizeInBytes <= 8)
         return;
 
-    constexpr juce::uint32 magic = 0x21324356;  // "VC2!"
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
 
     if (juce::ByteOrder::littleEndianInt (data) != magic)
         return;

@@ -75,8 +75,7 @@ TEST (HostEditorWindow, OpensOnScreenAndIsCapturedAsAPicture)
                                                              { 499, 115, juce::Colour (0xffd29a1f) },
                                                              { 937, 115, juce::Colour (0xff2f8577) },
                                                              { 134, 704, juce::Colour (0xff2e180c) } };
-    const auto showsThePanel = [&] (const juce::Image& image)
-    {
+    const auto showsThePanel = [&] (const juce::Image& image) {
         for (const auto& [x, y, colour] : landmarks)
             if (! near (image.getPixelAt (x, y), colour))
                 return false;
@@ -143,8 +142,7 @@ TEST (HostEditorWindow, APresetSteppedInTheEditorBecomesTheHostsProgram)
     window.setVisible (true);
 
     // Click only once the plug-in has painted its panel into its own window.
-    const auto painted = [&]
-    {
+    const auto painted = [&] {
         const auto shot = captureWindow (window.getScreenBounds().withSize (300, 80));
         return shot.isValid() && near (shot.getPixelAt (250, 51), badgeRed);
     };
@@ -272,8 +270,7 @@ TEST (HostEditorWindow, AfterAHostProgramChangeTheWindowShowsWhatAFreshlyOpenedO
     // repainted itself (the preset box, a deck's source box) can come out a few levels off
     // at its rounded edge; a caption left in its old colour is off by ten levels and more,
     // its letters by sixty and more.
-    const auto closeEnough = [] (juce::Colour a, juce::Colour b)
-    {
+    const auto closeEnough = [] (juce::Colour a, juce::Colour b) {
         return std::abs (a.getRed() - b.getRed()) <= 8 && std::abs (a.getGreen() - b.getGreen()) <= 8
             && std::abs (a.getBlue() - b.getBlue()) <= 8;
     };

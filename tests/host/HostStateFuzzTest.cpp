@@ -30,8 +30,8 @@ constexpr size_t trailerIdSize = 15;
 struct Layout
 {
     size_t size = 0;
-    size_t pluginSize = 0;      // the plug-in's blob, from byte 0
-    size_t lengthOffset = 0;    // the trailer's length field
+    size_t pluginSize = 0;   // the plug-in's blob, from byte 0
+    size_t lengthOffset = 0; // the trailer's length field
     juce::uint64 privateSize = 0;
 
     static Layout of (const juce::MemoryBlock& state)
@@ -60,10 +60,10 @@ void writeUint32 (juce::MemoryBlock& state, size_t offset, juce::uint32 value)
 
 enum class Expect
 {
-    anything,      // accepted or rejected, as long as nothing breaks
-    rejected,      // must change no parameter
-    pluginRejects  // the plug-in's part must change none of its parameters (the framework's
-                   // intact trailer may still set its own Bypass)
+    anything,     // accepted or rejected, as long as nothing breaks
+    rejected,     // must change no parameter
+    pluginRejects // the plug-in's part must change none of its parameters (the framework's
+                  // intact trailer may still set its own Bypass)
 };
 
 struct Mutation
@@ -78,8 +78,7 @@ std::vector<Mutation> mutate (const juce::MemoryBlock& base, juce::Random& rando
 {
     const auto layout = Layout::of (base);
     std::vector<Mutation> out;
-    const auto add = [&] (juce::MemoryBlock state, Expect expect, juce::String what)
-    {
+    const auto add = [&] (juce::MemoryBlock state, Expect expect, juce::String what) {
         out.push_back ({ std::move (state), expect, std::move (what) });
     };
 
@@ -309,7 +308,7 @@ TEST (HostStateFuzz, MutatedStatesNeitherCrashNorHangNorBreakTheSound)
     plugin.setParameter (plugin.findParameter ("Tape Age"), 0.9);
     plugin.process (blockSize);
     const auto marker = plugin.getState();
-    plugin.setState (marker);  // the host's values as the plug-in's own, at their precision
+    plugin.setState (marker); // the host's values as the plug-in's own, at their precision
     const auto markerValues = hostValues (plugin);
     const auto markerPluginValues = hostValues (plugin, false);
 

@@ -28,8 +28,8 @@ TEST (HostState, StateTakenByTheHostRestoresIntoAFreshInstance)
 
     const auto& parameters = original->getParameters();
     ASSERT_GT (parameters.size(), 97);
-    parameters[4]->setValueNotifyingHost (0.3f);    // D1_LEVEL
-    parameters[96]->setValueNotifyingHost (0.75f);  // VOLUME
+    parameters[4]->setValueNotifyingHost (0.3f);   // D1_LEVEL
+    parameters[96]->setValueNotifyingHost (0.75f); // VOLUME
     pumpMessages();
 
     juce::MemoryBlock state;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <optional>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -106,8 +106,7 @@ void expectSameSound (const std::vector<double>& actual, const std::vector<doubl
 {
     ASSERT_EQ (actual.size(), expected.size());
     ASSERT_GT (actual.size(), 4u);
-    const auto mean = [] (const std::vector<double>& levels)
-    {
+    const auto mean = [] (const std::vector<double>& levels) {
         return std::accumulate (levels.begin() + 4, levels.end(), 0.0) / (double) (levels.size() - 4);
     };
     EXPECT_NEAR (mean (actual), mean (expected), 1.5);
@@ -319,8 +318,17 @@ TEST (HostVst3, ValuesNoParameterCanTakeAreIgnoredOrClamped)
         double sent;
         std::optional<double> meant;
     } values[] = {
-        { nan, {} },  { inf, {} },  { -inf, {} },   { 1.5, 1.0 },  { -nan, {} }, { -0.25, 0.0 },
-        { inf, {} },  { 1.0e300, 1.0 }, { -inf, {} }, { -1.0e300, 0.0 }, { nan, {} },
+        { nan, {} },
+        { inf, {} },
+        { -inf, {} },
+        { 1.5, 1.0 },
+        { -nan, {} },
+        { -0.25, 0.0 },
+        { inf, {} },
+        { 1.0e300, 1.0 },
+        { -inf, {} },
+        { -1.0e300, 0.0 },
+        { nan, {} },
     };
 
     double program7 = -1.0;
@@ -330,12 +338,15 @@ TEST (HostVst3, ValuesNoParameterCanTakeAreIgnoredOrClamped)
         program7 = programValue (plugin, 7);
     }
 
-    enum class Path { controller, processor };
+    enum class Path
+    {
+        controller,
+        processor
+    };
 
     for (const auto path : { Path::controller, Path::processor })
     {
-        const auto send = [path] (RawVst3Plugin& plugin, std::uint32_t id, double value)
-        {
+        const auto send = [path] (RawVst3Plugin& plugin, std::uint32_t id, double value) {
             if (path == Path::controller)
                 plugin.setControllerValue (id, value);
             else
@@ -346,8 +357,12 @@ TEST (HostVst3, ValuesNoParameterCanTakeAreIgnoredOrClamped)
         // A float, a choice, a switch, the program, the framework's Bypass and its stand-in
         // for the mod wheel, each first moved away from its default.
         const std::pair<juce::String, double> targets[] = {
-            { "Deck 1 Level", 0.3 }, { "LFO Shape", 0.5 }, { "Delay Sync", 1.0 },
-            { "Program", program7 }, { "Bypass", 0.0 }, { "Mod Wheel", 0.25 },
+            { "Deck 1 Level", 0.3 },
+            { "LFO Shape", 0.5 },
+            { "Delay Sync", 1.0 },
+            { "Program", program7 },
+            { "Bypass", 0.0 },
+            { "Mod Wheel", 0.25 },
         };
 
         for (const auto& [title, start] : targets)

@@ -150,8 +150,7 @@ private:
 /** The module stays loaded for the rest of the process, as hosts keep it. */
 IPluginFactory* getFactory()
 {
-    static IPluginFactory* factory = []() -> IPluginFactory*
-    {
+    static IPluginFactory* factory = []() -> IPluginFactory* {
         // The library inside the bundle: <Name>.vst3/Contents/x86_64-linux/<Name>.so
         const juce::File bundle (ORVANE_VST3_BUNDLE);
         const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
@@ -160,7 +159,7 @@ IPluginFactory* getFactory()
             return nullptr;
 
         using EntryFunction = bool (*) (void*);
-        using FactoryFunction = IPluginFactory* (*)();
+        using FactoryFunction = IPluginFactory* (*) ();
         auto entry = reinterpret_cast<EntryFunction> (::dlsym (handle, "ModuleEntry"));
         auto getPluginFactory = reinterpret_cast<FactoryFunction> (::dlsym (handle, "GetPluginFactory"));
 

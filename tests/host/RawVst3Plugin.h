@@ -30,7 +30,7 @@ public:
         std::uint32_t id = 0;
         juce::String title;
         bool isProgramChange = false;
-        bool isMidiController = false;  // the framework's stand-ins for MIDI controllers
+        bool isMidiController = false; // the framework's stand-ins for MIDI controllers
     };
 
     /** Loads the module (once per process), creates a component and its controller, connects

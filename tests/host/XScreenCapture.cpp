@@ -19,8 +19,7 @@ bool captureScreenArea (int x, int y, int width, int height, std::vector<std::ui
     }
 
     // Turn each pixel into 8-bit channels through the visual's masks.
-    const auto channel = [] (unsigned long value, unsigned long mask) -> std::uint32_t
-    {
+    const auto channel = [] (unsigned long value, unsigned long mask) -> std::uint32_t {
         if (mask == 0)
             return 0;
         int shift = 0;
@@ -37,8 +36,8 @@ bool captureScreenArea (int x, int y, int width, int height, std::vector<std::ui
             const unsigned long value = XGetPixel (image, column, row);
             pixels[(size_t) row * (size_t) width + (size_t) column] =
                 0xff000000u | (channel (value, image->red_mask) << 16)
-                            | (channel (value, image->green_mask) << 8)
-                            | channel (value, image->blue_mask);
+                | (channel (value, image->green_mask) << 8)
+                | channel (value, image->blue_mask);
         }
 
     XDestroyImage (image);

@@ -18,10 +18,10 @@
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
 }
 
 namespace
@@ -54,42 +54,42 @@ private:
 
 extern "C"
 {
-void* malloc (size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
+    void* malloc (size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
 
-void* calloc (size_t count, size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
+    void* calloc (size_t count, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* pointer, size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
+    void* realloc (void* pointer, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
 
-void* memalign (size_t alignment, size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-void* aligned_alloc (size_t alignment, size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** result, size_t alignment, size_t size) noexcept
-{
-    noteAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
+    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
 }
 
 namespace
@@ -108,13 +108,13 @@ juce::MidiMessage randomMessage (juce::Random& random)
     {
         case 0:
         case 1:
-        case 2:  return juce::MidiMessage::noteOn (channel, note, (juce::uint8) random.nextInt ({ 1, 128 }));
+        case 2: return juce::MidiMessage::noteOn (channel, note, (juce::uint8) random.nextInt ({ 1, 128 }));
         case 3:
-        case 4:  return juce::MidiMessage::noteOff (channel, note);
-        case 5:  return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
-        case 6:  return juce::MidiMessage::pitchWheel (channel, random.nextInt (16384));
-        case 7:  return juce::MidiMessage::controllerEvent (channel, 1, random.nextInt (128));
-        case 8:  return juce::MidiMessage::controllerEvent (channel, 64, random.nextInt (128));
+        case 4: return juce::MidiMessage::noteOff (channel, note);
+        case 5: return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
+        case 6: return juce::MidiMessage::pitchWheel (channel, random.nextInt (16384));
+        case 7: return juce::MidiMessage::controllerEvent (channel, 1, random.nextInt (128));
+        case 8: return juce::MidiMessage::controllerEvent (channel, 64, random.nextInt (128));
         default:
         {
             const int controllers[] = { 120, 123, 7, 74 };
@@ -128,9 +128,9 @@ int randomBlockSize (juce::Random& random)
     // Mostly short and ordinary blocks, with the extremes now and then.
     switch (random.nextInt (8))
     {
-        case 0:  return 1;
-        case 1:  return 4096;
-        case 2:  return random.nextInt ({ 2, 64 });
+        case 0: return 1;
+        case 1: return 4096;
+        case 2: return random.nextInt ({ 2, 64 });
         default: return random.nextInt ({ 64, 1025 });
     }
 }
@@ -196,15 +196,14 @@ TEST_P (Blocks, AllocateNothingAndStayFinite)
     EXPECT_EQ (allocations, 0) << "over " << blocks << " blocks";
     EXPECT_EQ (nonFinite, 0);
     EXPECT_LE (loudest, 1.0f);
-    EXPECT_GT (loudest, 0.0f);  // the random notes did play
+    EXPECT_GT (loudest, 0.0f); // the random notes did play
 }
 
 TEST (RealTimeSafetyCounter, SeesEachAllocationOnTheMarkedThreadOnly)
 {
     // A second thread, started before anything is counted, allocates while the scope lives.
     std::atomic<bool> go { false }, done { false };
-    std::thread other ([&]
-    {
+    std::thread other ([&] {
         while (! go.load())
             std::this_thread::yield();
         auto elsewhere = std::make_unique<int> (5);
@@ -228,7 +227,6 @@ TEST (RealTimeSafetyCounter, SeesEachAllocationOnTheMarkedThreadOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P (RealTimeSafety, Blocks, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
-                          [] (const ::testing::TestParamInfo<double>& param)
-                          {
+                          [] (const ::testing::TestParamInfo<double>& param) {
                               return "At" + std::to_string ((int) param.param) + "Hz";
                           });

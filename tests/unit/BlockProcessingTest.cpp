@@ -188,8 +188,7 @@ TEST (BlockWalk, MetersFollowTheLoudestAmpEnvelopeAndCountVoicesUntilTheirReleas
 //==============================================================================
 TEST (OutputStage, SoftClipFollowsItsCurveAndStopsAtOne)
 {
-    const auto curve = [] (double x)
-    {
+    const auto curve = [] (double x) {
         const double c = std::clamp (x, -3.0, 3.0);
         return std::clamp (c * (c * c + 27.0) / (9.0 * c * c + 27.0), -1.0, 1.0);
     };
@@ -200,7 +199,7 @@ TEST (OutputStage, SoftClipFollowsItsCurveAndStopsAtOne)
     EXPECT_EQ (softClip (-7.0f), -1.0f);
     EXPECT_EQ (softClip (1.0e6f), 1.0f);
     EXPECT_EQ (softClip (0.0f), 0.0f);
-    EXPECT_NEAR (softClip (1.0e-4f), 1.0e-4f, 1.0e-10f);  // slope 1 at 0
+    EXPECT_NEAR (softClip (1.0e-4f), 1.0e-4f, 1.0e-10f); // slope 1 at 0
 
     for (float x = -4.0f; x <= 4.0f; x += 0.0625f)
     {
@@ -212,7 +211,11 @@ TEST (OutputStage, SoftClipFollowsItsCurveAndStopsAtOne)
 
 TEST (OutputStage, TheVolumeRampEndsAfterExactlyThirtyMilliseconds)
 {
-    struct Case { double sampleRate; int rampLength; };
+    struct Case
+    {
+        double sampleRate;
+        int rampLength;
+    };
 
     for (const auto& c : { Case { 44100.0, 1323 }, Case { 48000.0, 1440 }, Case { 22050.0, 661 }, Case { 96000.0, 2880 } })
     {
@@ -245,7 +248,7 @@ TEST (OutputStage, ALoudChordNeverLeavesPlusMinusOne)
     {
         const juce::String prefix ("D" + juce::String (deck) + "_");
         rig.set (prefix + "ON", 1.0f);
-        rig.set (prefix + "SRC", 9.0f);  // Pulse
+        rig.set (prefix + "SRC", 9.0f); // Pulse
         rig.set (prefix + "LEVEL", 1.0f);
         rig.set (prefix + "FTYPE", 1.0f);
         rig.set (prefix + "RES", 1.0f);
@@ -265,7 +268,7 @@ TEST (OutputStage, ALoudChordNeverLeavesPlusMinusOne)
 
     EXPECT_LE (peak (rig.left, 0, rig.left.size()), 1.0f);
     EXPECT_LE (peak (rig.right, 0, rig.right.size()), 1.0f);
-    EXPECT_GT (peak (rig.left, 0, rig.left.size()), 0.9f);  // it does reach the clipper
+    EXPECT_GT (peak (rig.left, 0, rig.left.size()), 0.9f); // it does reach the clipper
 }
 
 //==============================================================================
@@ -275,9 +278,9 @@ double lfoShapeValue (int shape, double phase)
 {
     switch (shape)
     {
-        case 0:  return std::sin (2.0 * juce::MathConstants<double>::pi * phase);
-        case 1:  return std::abs (phase - 0.5) * 4.0 - 1.0;
-        case 2:  return 1.0 - 2.0 * phase;
+        case 0: return std::sin (2.0 * juce::MathConstants<double>::pi * phase);
+        case 1: return std::abs (phase - 0.5) * 4.0 - 1.0;
+        case 2: return 1.0 - 2.0 * phase;
         default: return phase < 0.5 ? 1.0 : -1.0;
     }
 }
@@ -357,7 +360,7 @@ TEST (Lfo, RandomChangesOnlyWhereThePhaseWraps)
     }
 
     EXPECT_GE (wraps, 5);
-    EXPECT_EQ (changes, wraps);  // a fresh random value at each wrap
+    EXPECT_EQ (changes, wraps); // a fresh random value at each wrap
 }
 
 //==============================================================================
@@ -367,7 +370,7 @@ TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
     {
         const char* name;
         double sampleRate;
-        std::optional<double> hostTempo;  // nothing: the position has no tempo
+        std::optional<double> hostTempo; // nothing: the position has no tempo
         bool playHead;
         bool synced;
         int division;

@@ -10,36 +10,41 @@
 
 namespace
 {
-    constexpr int blockSize = 512;
+constexpr int blockSize = 512;
 
-    void runInBlocks (Chorus& chorus, std::vector<float>& left, std::vector<float>& right, int mode)
-    {
-        const auto total = (int) left.size();
+void runInBlocks (Chorus& chorus, std::vector<float>& left, std::vector<float>& right, int mode)
+{
+    const auto total = (int) left.size();
 
-        for (int start = 0; start < total; start += blockSize)
-            chorus.process (left.data() + start, right.data() + start, std::min (blockSize, total - start), mode);
-    }
-
-    std::vector<float> noise (int numSamples, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        std::vector<float> samples ((size_t) numSamples);
-        for (auto& s : samples)
-            s = random.nextFloat() * 2.0f - 1.0f;
-        return samples;
-    }
+    for (int start = 0; start < total; start += blockSize)
+        chorus.process (left.data() + start, right.data() + start, std::min (blockSize, total - start), mode);
 }
+
+std::vector<float> noise (int numSamples, juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<float> samples ((size_t) numSamples);
+    for (auto& s : samples)
+        s = random.nextFloat() * 2.0f - 1.0f;
+    return samples;
+}
+} // namespace
 
 // A linear ramp survives linear interpolation exactly, so the wet part of each output
 // sample tells how far back the delay line was read: the delay in samples.
 TEST (Chorus, DelaysSwingOppositeWaysAroundTheCentreOfEachMode)
 {
-    struct Case { double sampleRate; int mode; double rateHz, depthMs, centreMs; };
+    struct Case
+    {
+        double sampleRate;
+        int mode;
+        double rateHz, depthMs, centreMs;
+    };
     const std::vector<Case> cases {
-        { 44100.0, 1, 0.5, 1.6, 7.0 },     // "I": 5.4 .. 8.6 ms, once per 2 s
-        { 44100.0, 2, 0.83, 2.2, 8.0 },    // "II"
-        { 44100.0, 3, 9.8, 0.45, 3.5 },    // "I + II"
-        { 192000.0, 2, 0.83, 2.2, 8.0 },   // the longest delay at the highest rate
+        { 44100.0, 1, 0.5, 1.6, 7.0 },   // "I": 5.4 .. 8.6 ms, once per 2 s
+        { 44100.0, 2, 0.83, 2.2, 8.0 },  // "II"
+        { 44100.0, 3, 9.8, 0.45, 3.5 },  // "I + II"
+        { 192000.0, 2, 0.83, 2.2, 8.0 }, // the longest delay at the highest rate
     };
 
     constexpr double slope = 1.0 / 4096.0;
@@ -49,7 +54,7 @@ TEST (Chorus, DelaysSwingOppositeWaysAroundTheCentreOfEachMode)
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << " at " << c.sampleRate);
 
         const auto period = (int) std::ceil (c.sampleRate / c.rateHz);
-        const auto start = (int) std::ceil (0.012 * c.sampleRate);   // once the line holds 12 ms
+        const auto start = (int) std::ceil (0.012 * c.sampleRate); // once the line holds 12 ms
         const auto total = start + period;
 
         std::vector<float> left ((size_t) total), right ((size_t) total);
@@ -60,8 +65,7 @@ TEST (Chorus, DelaysSwingOppositeWaysAroundTheCentreOfEachMode)
         chorus.prepare (c.sampleRate);
         runInBlocks (chorus, left, right, c.mode);
 
-        const auto delayAt = [&] (const std::vector<float>& out, int t)
-        {
+        const auto delayAt = [&] (const std::vector<float>& out, int t) {
             const auto dry = slope * t;
             const auto wet = out[(size_t) t] / 0.62 - dry;
             return (dry - wet) / slope;

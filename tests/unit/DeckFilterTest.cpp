@@ -50,10 +50,14 @@ double expectedGain (int type, double cutoff, double resonance, double frequency
     const double pi = measure::twoPi / 2.0;
     const Complex s (0.0, std::tan (pi * frequency / sampleRate) / std::tan (pi * cutoff / sampleRate));
 
-    struct Ladder { double feedback, compensation; };
+    struct Ladder
+    {
+        double feedback, compensation;
+    };
     if (type == moog || type == arp || type == juno)
     {
-        const Ladder ladder = type == moog ? Ladder { 4.0, 0.45 } : type == arp ? Ladder { 4.15, 0.12 } : Ladder { 3.7, 0.3 };
+        const Ladder ladder = type == moog ? Ladder { 4.0, 0.45 } : type == arp ? Ladder { 4.15, 0.12 }
+                                                                                : Ladder { 3.7, 0.3 };
         const double k = ladder.feedback * resonance;
         const Complex stage = 1.0 / (1.0 + s);
         const Complex four = stage * stage * stage * stage;
@@ -76,7 +80,10 @@ TEST (DeckFilter, CutoffAndResonanceAreClamped)
 {
     const double pi = measure::twoPi / 2.0;
 
-    struct Case { double sampleRate, cutoff, actsAs; };
+    struct Case
+    {
+        double sampleRate, cutoff, actsAs;
+    };
     const Case cases[] {
         { 44100.0, 5.0, 20.0 },
         { 44100.0, -300.0, 20.0 },
@@ -141,7 +148,11 @@ TEST (DeckFilter, LadderFallsTwentyFourDecibelsPerOctave)
 
 TEST (DeckFilter, LadderDcGainFollowsItsCompensation)
 {
-    struct Case { int type; double resonance, feedback, compensation; };
+    struct Case
+    {
+        int type;
+        double resonance, feedback, compensation;
+    };
     const Case cases[] {
         // clang-format off
         // Below self-oscillation: a feedback factor under 4.
@@ -226,8 +237,11 @@ TEST (DeckFilter, FullScaleInputAtFullResonanceStaysFinite)
                 float x;
                 switch ((i / 44100) % 3)
                 {
-                    case 0:  x = (i / 200) % 2 == 0 ? 1.0f : -1.0f; break;
-                    case 1:  noise = measure::xorshift (noise); x = (float) noise / 2147483648.0f - 1.0f; break;
+                    case 0: x = (i / 200) % 2 == 0 ? 1.0f : -1.0f; break;
+                    case 1:
+                        noise = measure::xorshift (noise);
+                        x = (float) noise / 2147483648.0f - 1.0f;
+                        break;
                     default: x = 2.0f * (float) ((i * 5000) % 44100) / 44100.0f - 1.0f; break;
                 }
 
@@ -275,7 +289,11 @@ TEST (Biquad, CookbookLowPassAndBandPassAtTheirCornerAndCentre)
 
 TEST (Biquad, FrequencyIsKeptBetweenTwentyHertzAndFortyFivePercentOfTheRate)
 {
-    struct Case { double sampleRate, frequency, actsAs; bool bandPass; };
+    struct Case
+    {
+        double sampleRate, frequency, actsAs;
+        bool bandPass;
+    };
     const Case cases[] {
         { 44100.0, 5.0, 20.0, false },
         { 44100.0, -10.0, 20.0, true },

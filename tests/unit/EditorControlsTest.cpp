@@ -109,8 +109,7 @@ TEST_F (EditorFixture, ControlsCarryTheirParameterNamesAsTooltips)
 
 TEST_F (EditorFixture, DoubleClickReturnsAKnobToItsParametersDefault)
 {
-    const std::pair<const char*, float> cases[] = { { "D1_LEVEL", 0.8f }, { "D2_LEVEL", 0.6f },
-                                                    { "D1_CUT", 7000.0f }, { "D3_AS", 0.85f } };
+    const std::pair<const char*, float> cases[] = { { "D1_LEVEL", 0.8f }, { "D2_LEVEL", 0.6f }, { "D1_CUT", 7000.0f }, { "D3_AS", 0.85f } };
 
     for (const auto& [id, defaultValue] : cases)
     {
@@ -145,7 +144,7 @@ TEST_F (EditorFixture, SourceBoxesListTheTwelveSourcesAndOtherChoicesTheirLists)
     }
 
     // The box shows the parameter's current choice, and a choice made in the box reaches it.
-    EXPECT_EQ (findControl<juce::ComboBox> (*editor, "D3_SRC")->getSelectedId(), 5);  // Choir
+    EXPECT_EQ (findControl<juce::ComboBox> (*editor, "D3_SRC")->getSelectedId(), 5); // Choir
     findControl<juce::ComboBox> (*editor, "LFO_SHAPE")->setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (plain ("LFO_SHAPE"), 2.0f);
     EXPECT_EQ (findControl<juce::ComboBox> (*editor, "D1_FTYPE")->getNumItems(), 7);
@@ -157,11 +156,11 @@ TEST_F (EditorFixture, DeckSourceButtonsWrapAndSendOneGesturePerClick)
     processor.addListener (&counter);
 
     auto& strip = probe.deckStrip (1);
-    setPlain ("D2_SRC", 0.0f);  // Flute
+    setPlain ("D2_SRC", 0.0f); // Flute
     counter = {};
 
     strip.prevSourceButton.onClick();
-    EXPECT_EQ (plain ("D2_SRC"), 11.0f);  // Sine
+    EXPECT_EQ (plain ("D2_SRC"), 11.0f); // Sine
     EXPECT_EQ (findControl<juce::ComboBox> (*editor, "D2_SRC")->getSelectedId(), 12);
     EXPECT_EQ (counter.begins, 1);
     EXPECT_EQ (counter.ends, 1);
@@ -182,8 +181,7 @@ TEST_F (EditorFixture, DeckSourceButtonsWrapAndSendOneGesturePerClick)
 
 TEST_F (EditorFixture, ChorusButtonsSelectAndSwitchOffTheMode)
 {
-    const auto lit = [this]
-    {
+    const auto lit = [this] {
         juce::String s;
         for (int i = 0; i < 3; ++i)
             s << (probe.chorusButton (i).getToggleState() ? "1" : "0");
@@ -197,18 +195,18 @@ TEST_F (EditorFixture, ChorusButtonsSelectAndSwitchOffTheMode)
     GestureCounter counter;
     processor.addListener (&counter);
 
-    probe.chorusButton (1).onClick();  // "II"
+    probe.chorusButton (1).onClick(); // "II"
     EXPECT_EQ (plain ("CH_MODE"), 2.0f);
     EXPECT_EQ (lit(), "010");
     EXPECT_EQ (counter.begins, 1);
     EXPECT_EQ (counter.ends, 1);
 
-    probe.chorusButton (1).onClick();  // "II" again switches it off
+    probe.chorusButton (1).onClick(); // "II" again switches it off
     EXPECT_EQ (plain ("CH_MODE"), 0.0f);
     EXPECT_EQ (lit(), "000");
 
     probe.chorusButton (1).onClick();
-    probe.chorusButton (0).onClick();  // "I" while "II" is lit
+    probe.chorusButton (0).onClick(); // "I" while "II" is lit
     EXPECT_EQ (plain ("CH_MODE"), 1.0f);
     EXPECT_EQ (lit(), "100");
     EXPECT_EQ (counter.begins, 4);
@@ -248,7 +246,7 @@ TEST_F (EditorFixture, WheelsWriteTheProcessorsWheelValuesAndThePitchWheelSpring
     pitch.setValue (-0.25, juce::sendNotificationSync);
     EXPECT_EQ (processor.uiPitchBend.load(), -0.25f);
     ASSERT_TRUE (pitch.onDragEnd != nullptr);
-    pitch.onDragEnd();  // the mouse lets go
+    pitch.onDragEnd(); // the mouse lets go
     EXPECT_EQ (pitch.getValue(), 0.0);
     EXPECT_EQ (processor.uiPitchBend.load(), 0.0f);
 
@@ -279,7 +277,7 @@ TEST (EditorLifetime, OpeningWritesNoWheelValueAndClosingZeroesBoth)
     EXPECT_EQ (processor.uiModWheel.load(), 0.7f);
 
     EditorProbe probe (*editor);
-    probe.pitchWheel().setValue (0.9, juce::sendNotificationSync);  // held while the window closes
+    probe.pitchWheel().setValue (0.9, juce::sendNotificationSync); // held while the window closes
     probe.modWheel().setValue (0.4, juce::sendNotificationSync);
     editor.reset();
 
@@ -307,7 +305,7 @@ TEST_F (EditorFixture, AnIdWithoutAParameterMakesAControlThatBindsNothing)
     EXPECT_EQ (knob->getParentComponent(), editor.get());
     EXPECT_TRUE (knob->getTooltip().isEmpty());
     EXPECT_FALSE (knob->isDoubleClickReturnEnabled());
-    EXPECT_EQ (knob->getMaximum(), 10.0);  // the framework's default range
+    EXPECT_EQ (knob->getMaximum(), 10.0); // the framework's default range
 
     auto* toggle = probe.makeToggle ("NO_TOGGLE");
     ASSERT_NE (toggle, nullptr);

@@ -136,7 +136,7 @@ TEST_F (LayoutFixture, RecordsNineSectionsAndTenSubLabelsOnEveryResize)
     editor.resized();
 
     const std::tuple<const char*, juce::Colour, Rect> sections[] = {
-        { "DECK 1", Palette::red,  { 48, 100, 428, 372 } },
+        { "DECK 1", Palette::red, { 48, 100, 428, 372 } },
         { "DECK 2", Palette::gold, { 486, 100, 428, 372 } },
         { "DECK 3", Palette::teal, { 924, 100, 428, 372 } },
         { "TAPE", Palette::tan, { 48, 480, 476, 104 } },

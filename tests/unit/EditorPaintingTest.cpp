@@ -140,8 +140,7 @@ TEST_F (PaintingFixture, KeptPanelImagePaintsTheSamePixelsAsPaintingStraight)
 
     for (const float scale : { 1.0f, 1.5f, 2.0f })
     {
-        const auto paintAt = [&] (auto&& paint)
-        {
+        const auto paintAt = [&] (auto&& paint) {
             juce::Image image (juce::Image::ARGB, juce::roundToInt (1400 * scale), juce::roundToInt (846 * scale), true);
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));

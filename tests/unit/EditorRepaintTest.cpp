@@ -55,7 +55,7 @@ struct EditorRepaintTest : public PresetFolderTest
         setUp (processor);
 
         QuenlorAudioProcessorEditor shown (processor);
-        QuenlorAudioProcessorEditor reference (processor);  // not painted until the end
+        QuenlorAudioProcessorEditor reference (processor); // not painted until the end
         WindowPainter window (shown);
 
         change (processor);

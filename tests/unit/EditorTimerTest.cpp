@@ -16,8 +16,16 @@ struct RepaintRecorder : public juce::CachedComponentImage
     std::vector<juce::Rectangle<int>> areas;
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { areas.push_back ({ 0, 0, 1 << 20, 1 << 20 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    bool invalidateAll() override
+    {
+        areas.push_back ({ 0, 0, 1 << 20, 1 << 20 });
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
     void releaseResources() override {}
 
     int countCovering (juce::Rectangle<int> area) const
@@ -58,9 +66,9 @@ TEST_F (EditorTimerTest, ReelsTurnByTheMetersAndTheVoiceCount)
 
     const Case cases[] = {
         { 0.5f, 0.0f, 0.02f, 3, 0.1f * 0.5f + 0.07f, 0.0f, 0.1f * 0.02f + 0.07f, 0.05f * 0.5f + 0.06f },
-        { 0.9f, 0.9f, 0.9f, 0, 0.1f * 0.9f + 0.07f, 0.1f * 0.9f + 0.07f, 0.1f * 0.9f + 0.07f, 0.0f },  // no voice: header stands
+        { 0.9f, 0.9f, 0.9f, 0, 0.1f * 0.9f + 0.07f, 0.1f * 0.9f + 0.07f, 0.1f * 0.9f + 0.07f, 0.0f }, // no voice: header stands
         { 0.0f, 0.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f, 0.06f },
-        { 0.01f, 0.011f, 0.0f, 2, 0.0f, 0.1f * 0.011f + 0.07f, 0.0f, 0.05f * 0.011f + 0.06f },  // 0.01 is silent
+        { 0.01f, 0.011f, 0.0f, 2, 0.0f, 0.1f * 0.011f + 0.07f, 0.0f, 0.05f * 0.011f + 0.06f }, // 0.01 is silent
     };
 
     for (const auto& c : cases)
@@ -82,7 +90,7 @@ TEST_F (EditorTimerTest, ReelsTurnByTheMetersAndTheVoiceCount)
 TEST_F (EditorTimerTest, RepaintsTheVoiceLampsOnlyWhenTheCountChanges)
 {
     auto* recorder = new RepaintRecorder();
-    editor->setCachedComponentImage (recorder);  // the editor owns it from here
+    editor->setCachedComponentImage (recorder); // the editor owns it from here
     editor->setVisible (true);
 
     const auto lamps = probe.voicesArea();
@@ -190,7 +198,7 @@ TEST_F (EditorTimerTest, ConstructorTickSetsTheEnabledStatesAndTheSelection)
 TEST_F (EditorTimerTest, PresetBoxFollowsAHostProgramChangeWithoutLoadingAgain)
 {
     processor.setCurrentProgram (7);
-    setPlainValue (processor, "D1_LEVEL", 0.25f);  // an edit a second load would undo
+    setPlainValue (processor, "D1_LEVEL", 0.25f); // an edit a second load would undo
 
     probe.tick();
 

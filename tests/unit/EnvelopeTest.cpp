@@ -183,7 +183,10 @@ TEST (Envelope, HoldsItsLevelOnlyWhereEveryFurtherStepWouldKeepIt)
     // that steps keep level and stage for good. At 48 kHz a decay can end with steps smaller
     // than the level's rounding, a little above the sustain level (0.4 s toward 0.85 stops
     // about 1.4e-4 above it): it holds there while its stage stays the decay.
-    struct Case { float attack, decay, sustain; };
+    struct Case
+    {
+        float attack, decay, sustain;
+    };
     const Case cases[] = { { 0.01f, 0.4f, 0.85f }, { 0.12f, 0.4f, 0.5f }, { 0.01f, 3.0f, 0.3f }, { 0.01f, 0.05f, 0.0f } };
 
     for (const auto& c : cases)

@@ -105,8 +105,7 @@ TEST_P (FactoryPresetPlay, ChordIsBoundedAudibleEndsAndRepeatsExactly)
     const auto tailLimit = voicesEnded + (size_t) (pair.a.processor.getTailLengthSeconds() * sampleRate);
     const double chordLevel = rmsOf (pair.a.left, releaseAt - (size_t) (0.5 * sampleRate), releaseAt)
                             + rmsOf (pair.a.right, releaseAt - (size_t) (0.5 * sampleRate), releaseAt);
-    const auto lastBlockLevel = [&]
-    {
+    const auto lastBlockLevel = [&] {
         const auto end = pair.a.left.size();
         return rmsOf (pair.a.left, end - blockSize, end) + rmsOf (pair.a.right, end - blockSize, end);
     };
@@ -117,7 +116,7 @@ TEST_P (FactoryPresetPlay, ChordIsBoundedAudibleEndsAndRepeatsExactly)
     EXPECT_LE (lastBlockLevel(), 1.0e-3 * chordLevel) << "still sounding " << pair.a.processor.getTailLengthSeconds()
                                                       << " s after the voices ended";
 
-    EXPECT_GT (chordLevel, 2.0e-3);  // audible: above -60 dBFS on the two channels together
+    EXPECT_GT (chordLevel, 2.0e-3); // audible: above -60 dBFS on the two channels together
     EXPECT_TRUE (identical);
 
     for (const auto* channel : { &pair.a.left, &pair.a.right })
@@ -129,7 +128,6 @@ TEST_P (FactoryPresetPlay, ChordIsBoundedAudibleEndsAndRepeatsExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllPresets, FactoryPresetPlay, ::testing::Range (0, 61),
-                          [] (const ::testing::TestParamInfo<int>& param)
-                          {
+                          [] (const ::testing::TestParamInfo<int>& param) {
                               return "Preset" + std::to_string (param.param);
                           });

@@ -93,7 +93,8 @@ TEST (FactoryPresets, EveryPairIsAValidParameterInsideItsRange)
     const std::set<juce::String> neverListed {
         "D1_FINE", "D1_PW", "D1_FKEY", "D1_VEL", "D1_FR", "D2_FKEY", "D2_VEL", "D2_FR", "D2_AD", "D3_FINE",
         "D3_PW", "D3_FORM", "D3_RES", "D3_FKEY", "D3_VEL", "D3_FR", "LFO_SHAPE", "LFO_RATE", "LFO_PITCH",
-        "LFO_FILT", "LFO_AMP", "LFO_MW", "BEND", "T_FLUT", "T_SPEED", "DLY_TONE", "REV_TONE", "REV_WIDTH" };
+        "LFO_FILT", "LFO_AMP", "LFO_MW", "BEND", "T_FLUT", "T_SPEED", "DLY_TONE", "REV_TONE", "REV_WIDTH"
+    };
     for (auto* parameter : processor.getParameters())
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
@@ -104,10 +105,10 @@ TEST (FactoryPresets, EveryPairIsAValidParameterInsideItsRange)
 TEST (FactoryPresets, ValuesAreSinglePrecisionConstants)
 {
     const auto& presets = getFactoryPresets();
-    EXPECT_EQ (presets[1].values[2].second, 0.85f);          // Pastoral Flute D1_LEVEL
-    EXPECT_NE ((double) presets[1].values[2].second, 0.85);  // the float nearest 0.85, not the double
+    EXPECT_EQ (presets[1].values[2].second, 0.85f);         // Pastoral Flute D1_LEVEL
+    EXPECT_NE ((double) presets[1].values[2].second, 0.85); // the float nearest 0.85, not the double
     EXPECT_STREQ (presets[28].values.back().first, "VOLUME");
-    EXPECT_EQ (presets[28].values.back().second, 6.0f);       // Brass Stab at the top of the range
+    EXPECT_EQ (presets[28].values.back().second, 6.0f); // Brass Stab at the top of the range
 }
 
 TEST (FactoryPresets, LoadingResetsUnlistedParametersToDefaults)

@@ -31,12 +31,16 @@ TEST (SineRotor, StaysOnTheSineOfItsPhaseThroughLongBlocksAndWraps)
 {
     // A slow phase wrapping at 1, followed by a rotor on k * phase + offset that restarts on
     // every wrap (k = 1 is the wow and flutter, k = 2.37 the dropout's second sine).
-    struct Case { double rate, hz, k, offset; int steps; };
+    struct Case
+    {
+        double rate, hz, k, offset;
+        int steps;
+    };
 
     const Case cases[] = {
         { 44100.0, 0.55, 1.0, 0.0, 16384 },
         { 48000.0, 9.0, 1.0, 0.0, 16384 },
-        { 22050.0, 0.9, 2.37, 0.15915494309189535, 65536 },  // wraps about three times
+        { 22050.0, 0.9, 2.37, 0.15915494309189535, 65536 }, // wraps about three times
         { 192000.0, 1.05, 1.0, 0.0, 16384 },
     };
 
@@ -154,7 +158,7 @@ TEST (BiquadLanes, RunEachLaneAsItsOwnBiquadAndLeaveAnUnsetLaneUnchanged)
     filters[0].setCoefficients (48000.0, Biquad::lowPass, 900.0, 0.707);
     filters[1].setCoefficients (48000.0, Biquad::bandPass, 2500.0, 6.0);
     filters[2].setCoefficients (44100.0, Biquad::bandPass, 12000.0, 1.2);
-    filters[2].s1 = 0.25f;  // a state carried in from an earlier chunk
+    filters[2].s1 = 0.25f; // a state carried in from an earlier chunk
     filters[2].s2 = -0.125f;
 
     BiquadLanes lanes;

@@ -155,7 +155,7 @@ TEST (Midi, StealingTakesFreeThenOldestReleasedThenOldest)
         for (size_t v = 1; v < 16; ++v)
             EXPECT_EQ (voices[v].note, 40 + (int) v);
         EXPECT_EQ (rig.probe.countActiveVoices(), 16);
-        EXPECT_TRUE (rig.probe.noteHeld()[40]);  // its key is still down
+        EXPECT_TRUE (rig.probe.noteHeld()[40]); // its key is still down
     }
 
     // Some released: the released voice started longest ago goes first, though sounding
@@ -199,11 +199,11 @@ TEST (Midi, NoteCounterAndGlideSource)
     auto& voices = rig.probe.voices();
 
     rig.block (0, { Rig::noteOn (0, 50, 100, 3) });
-    EXPECT_EQ (voices[0].currentPitch, 50.0);  // the first note has nothing to glide from
+    EXPECT_EQ (voices[0].currentPitch, 50.0); // the first note has nothing to glide from
     EXPECT_EQ (rig.probe.noteCounter(), 2);
 
     rig.block (0, { Rig::noteOn (0, 62, 100, 9), Rig::controller (0, 120, 0), Rig::noteOn (0, 55, 100, 1) });
-    EXPECT_EQ (voices[0].currentPitch, 62.0);  // after all sound off, from the last note-on
+    EXPECT_EQ (voices[0].currentPitch, 62.0); // after all sound off, from the last note-on
     EXPECT_EQ (voices[0].targetPitch, 55.0);
     EXPECT_EQ (rig.probe.lastNote(), 55.0);
     EXPECT_EQ (rig.probe.noteCounter(), 4);
@@ -276,9 +276,7 @@ TEST (Midi, AllNotesOffReleasesAndThePedalStillSustainsLaterNotes)
     EXPECT_TRUE (rig.probe.noteSustained()[72]);
 
     // Other controllers and messages change nothing.
-    rig.block (0, { Rig::controller (0, 7, 0), Rig::controller (0, 121, 0),
-                    { 0, juce::MidiMessage::channelPressureChange (1, 90) },
-                    { 0, juce::MidiMessage::programChange (1, 5) } });
+    rig.block (0, { Rig::controller (0, 7, 0), Rig::controller (0, 121, 0), { 0, juce::MidiMessage::channelPressureChange (1, 90) }, { 0, juce::MidiMessage::programChange (1, 5) } });
     EXPECT_TRUE (sounding (voices[2]));
     EXPECT_TRUE (rig.probe.sustainPedalDown());
 }
@@ -310,7 +308,11 @@ TEST (Midi, WheelsCombineWithTheEditorsWheels)
         EXPECT_FLOAT_EQ (rig.probe.bendTarget(), c.target) << c.wheel << " with " << c.ui;
     }
 
-    struct ModCase { int value; float ui, midi, combined; };
+    struct ModCase
+    {
+        int value;
+        float ui, midi, combined;
+    };
     for (const auto& c : { ModCase { 127, 0.0f, 1.0f, 1.0f }, ModCase { 0, 0.4f, 0.0f, 0.4f },
                            ModCase { 25, 0.3f, 25.0f / 127.0f, 0.3f }, ModCase { 64, 0.3f, 64.0f / 127.0f, 64.0f / 127.0f } })
     {
@@ -344,7 +346,8 @@ TEST (Midi, AWheelMoveBendsThePitchByTheRange)
         const auto* tail = rig.left.data() + rig.left.size() - (size_t) n;
         const double semitones = range * 8191.0 / 8192.0;
         EXPECT_NEAR (measure::cents (measure::zeroCrossingFrequency (tail, n, rig.sampleRate),
-                                     440.0 * std::pow (2.0, semitones / 12.0)), 0.0, 2.0);
+                                     440.0 * std::pow (2.0, semitones / 12.0)),
+                     0.0, 2.0);
     }
 }
 

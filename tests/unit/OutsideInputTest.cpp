@@ -132,17 +132,45 @@ TEST (SafeXmlScan, RefusesWhatTheFrameworkMisreads)
         "<!DOCTYPE A><A/>",
         "<A><!ELEMENT x></A>",
         // Character references the parser reads past or into a character that is none.
-        "<V>&#x", "<V>&#x;</V>", "<V>&#xg;</V>", "<V>&#", "<V>&#1", "<V a=\"&#x", "<V>&#0;</V>", "<V>&#xD800;</V>",
-        "<V>&#x110000;</V>", "<V>&#x000000041;</V>", "<V>&#0000000000065;</V>", "<V>&#12a;</V>",
+        "<V>&#x",
+        "<V>&#x;</V>",
+        "<V>&#xg;</V>",
+        "<V>&#",
+        "<V>&#1",
+        "<V a=\"&#x",
+        "<V>&#0;</V>",
+        "<V>&#xD800;</V>",
+        "<V>&#x110000;</V>",
+        "<V>&#x000000041;</V>",
+        "<V>&#0000000000065;</V>",
+        "<V>&#12a;</V>",
         // Entities that are not predefined, or not ended.
-        "<V>&e;</V>", "<V>&amp</V>", "<V a='&'/>",
+        "<V>&e;</V>",
+        "<V>&amp</V>",
+        "<V a='&'/>",
         // Tags the parser gives up on half way, then goes on reading as content.
-        "<R><A \"> <?p?>x</A \"></R></R>", "<R><A b=x> <?p?>x</A></R>", "<R><A b> </A></R>", "<R><A <!-- c --> b='1'/></R>",
-        "<R>< A/></R>", "<R><A b='1'c/></R>", juce::String::fromUTF8 ("<R><\xc3\xa9/></R>"),
+        "<R><A \"> <?p?>x</A \"></R></R>",
+        "<R><A b=x> <?p?>x</A></R>",
+        "<R><A b> </A></R>",
+        "<R><A <!-- c --> b='1'/></R>",
+        "<R>< A/></R>",
+        "<R><A b='1'c/></R>",
+        juce::String::fromUTF8 ("<R><\xc3\xa9/></R>"),
         // Anything but white space, comments and processing instructions before the root.
-        "x<A/>", "</A>", "<![CDATA[x]]><A/>",
+        "x<A/>",
+        "</A>",
+        "<![CDATA[x]]><A/>",
         // Unfinished documents.
-        "", "   ", "<!-- x", "<?xml", "<A>", "<A b='1'", "<A><!-- </A>", "<A><![CDATA[</A>", "<A></A", "<A><B></A>",
+        "",
+        "   ",
+        "<!-- x",
+        "<?xml",
+        "<A>",
+        "<A b='1'",
+        "<A><!-- </A>",
+        "<A><![CDATA[</A>",
+        "<A></A",
+        "<A><B></A>",
     };
 
     for (const auto& text : refused)
@@ -167,11 +195,24 @@ TEST (SafeXmlScan, RefusesWhatTheFrameworkMisreads)
 
 TEST (OutsideNumbers, ReadLikeTheFrameworkWithoutOverflow)
 {
-    struct Case { const char* text; double expected; };
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
     const std::vector<Case> cases {
-        { "0.800000011920929", 0.800000011920929 }, { " -2.5e3", -2500.0 }, { "1e-5", 1e-5 }, { "abc", 0.0 },
-        { "7x", 7.0 }, { "1e000000000000002", 100.0 }, { "1e99999999999", HUGE_VAL }, { "-1e99999999999", -HUGE_VAL },
-        { "1e4294967297", HUGE_VAL }, { "1e-4294967297", 0.0 }, { "inf", HUGE_VAL }, { "2e308", HUGE_VAL },
+        { "0.800000011920929", 0.800000011920929 },
+        { " -2.5e3", -2500.0 },
+        { "1e-5", 1e-5 },
+        { "abc", 0.0 },
+        { "7x", 7.0 },
+        { "1e000000000000002", 100.0 },
+        { "1e99999999999", HUGE_VAL },
+        { "-1e99999999999", -HUGE_VAL },
+        { "1e4294967297", HUGE_VAL },
+        { "1e-4294967297", 0.0 },
+        { "inf", HUGE_VAL },
+        { "2e308", HUGE_VAL },
     };
 
     for (const auto& c : cases)
@@ -179,10 +220,19 @@ TEST (OutsideNumbers, ReadLikeTheFrameworkWithoutOverflow)
 
     EXPECT_TRUE (std::isnan (readXmlNumber ("nan")));
 
-    struct IntCase { const char* text; int expected; };
+    struct IntCase
+    {
+        const char* text;
+        int expected;
+    };
     const std::vector<IntCase> ints {
-        { "10003", 10003 }, { " -7", -7 }, { "x", 0 }, { "12ab", 12 }, { "99999999999999", std::numeric_limits<int>::max() },
-        { "-2147483648", std::numeric_limits<int>::min() }, { "-4294967297", std::numeric_limits<int>::min() },
+        { "10003", 10003 },
+        { " -7", -7 },
+        { "x", 0 },
+        { "12ab", 12 },
+        { "99999999999999", std::numeric_limits<int>::max() },
+        { "-2147483648", std::numeric_limits<int>::min() },
+        { "-4294967297", std::numeric_limits<int>::min() },
     };
 
     for (const auto& c : ints)
@@ -194,8 +244,7 @@ TEST_F (OutsideInput, ProcessingInstructionInsideTheRootDoesNotHang)
 {
     const juce::String state ("<PARAMS> <?p?>x</PARAMS>");
 
-    finishesWithin (20.0, "state blob", [&]
-    {
+    finishesWithin (20.0, "state blob", [&] {
         QuenlorAudioProcessor processor;
         const auto before = processor.apvts.copyState().toXmlString();
         restoreText (processor, state);
@@ -206,8 +255,7 @@ TEST_F (OutsideInput, ProcessingInstructionInsideTheRootDoesNotHang)
     {
         const auto file = writeFile (home.getChildFile (name), "<ORVANE42_PRESET> <?p?>x</ORVANE42_PRESET>");
 
-        finishesWithin (20.0, name, [&]
-        {
+        finishesWithin (20.0, name, [&] {
             QuenlorAudioProcessor processor;
             EXPECT_EQ (processor.importPresets (file), 0);
         });
@@ -215,8 +263,7 @@ TEST_F (OutsideInput, ProcessingInstructionInsideTheRootDoesNotHang)
 
     writeFile (presetAt ("Pads/x.o42preset"), "<ORVANE42_PRESET> <?p?>x</ORVANE42_PRESET>");
 
-    finishesWithin (20.0, "loading", [&]
-    {
+    finishesWithin (20.0, "loading", [&] {
         QuenlorAudioProcessor processor;
         ASSERT_EQ (processor.presetManager.presets.size(), 1u);
         EXPECT_FALSE (processor.loadUserPreset (0));
@@ -233,15 +280,13 @@ TEST_F (OutsideInput, DtdEntitiesAreRefusedBeforeTheyExpand)
 
     const auto pack = writeFile (home.getChildFile ("big.o42pack"), text);
 
-    finishesWithin (20.0, "pack import", [&]
-    {
+    finishesWithin (20.0, "pack import", [&] {
         QuenlorAudioProcessor processor;
         EXPECT_EQ (processor.importPresets (pack), 0);
         EXPECT_TRUE (processor.presetManager.presets.empty());
     });
 
-    finishesWithin (20.0, "state", [&]
-    {
+    finishesWithin (20.0, "state", [&] {
         QuenlorAudioProcessor processor;
         const auto before = processor.apvts.copyState().toXmlString();
         restoreText (processor, text.replace ("ORVANE42_PACK", "PARAMS"));
@@ -257,8 +302,7 @@ TEST_F (OutsideInput, AnElementWithCountlessAttributesIsRefused)
         attributes += " a" + std::to_string (i) + "=\"\"";
     const auto text = "<PARAMS" + juce::String (attributes) + "/>";
 
-    finishesWithin (20.0, "state", [&]
-    {
+    finishesWithin (20.0, "state", [&] {
         QuenlorAudioProcessor processor;
         const auto before = processor.apvts.copyState().toXmlString();
         restoreText (processor, text);
@@ -279,8 +323,7 @@ TEST_F (OutsideInput, OnlyRegularFilesOfSaneSizeAreRead)
     writeFile (huge, presetText ("name=\"huge\" pack=\"Pads\"", "<PARAM id=\"D1_LEVEL\" value=\"0.25\"/>"));
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) maxXmlFileSize + 1), 0);
 
-    finishesWithin (20.0, "files that are not files", [&]
-    {
+    finishesWithin (20.0, "files that are not files", [&] {
         QuenlorAudioProcessor processor;
         ASSERT_EQ (processor.presetManager.presets.size(), 3u);
 
@@ -310,7 +353,11 @@ TEST_F (OutsideInput, NonFiniteAndOverflowingStateValuesNeverReachAParameterOrTh
         const auto id = parameter->getParameterID();
         const auto& range = parameter->getNormalisableRange();
 
-        struct Case { const char* text; float expected; };
+        struct Case
+        {
+            const char* text;
+            float expected;
+        };
         const std::vector<Case> cases {
             { "nan", range.snapToLegalValue (0.0f) },
             { "-NaN", range.snapToLegalValue (0.0f) },
@@ -415,8 +462,7 @@ TEST_F (OutsideInput, EveryInputFuzzingFoundIsHarmlessThroughEveryDoor)
         const auto blob = outside::stateBlob (text.getData(), text.getSize());
         const auto label = input.getRelativePathFrom (regressionFolder());
 
-        finishesWithin (20.0, label, [&]
-        {
+        finishesWithin (20.0, label, [&] {
             juce::AudioBuffer<float> buffer (2, 256);
 
             for (const auto* state : std::array<const juce::MemoryBlock*, 2> { &bytes, &blob })

@@ -8,7 +8,13 @@
 
 namespace
 {
-enum class Kind { boolean, choice, integer, real };
+enum class Kind
+{
+    boolean,
+    choice,
+    integer,
+    real
+};
 
 struct Expected
 {
@@ -36,7 +42,7 @@ std::vector<Expected> expectedLayout()
         const float on = n == 1 ? 1.0f : 0.0f;
         const float src = n == 1 ? 1.0f : (n == 2 ? 0.0f : 4.0f);
         const float level = n == 1 ? 0.8f : 0.6f;
-        static std::deque<std::string> keep;  // the rows point into these strings; a deque never moves them
+        static std::deque<std::string> keep; // the rows point into these strings; a deque never moves them
         auto id = [n] (const char* s) { keep.push_back ("D" + std::to_string (n) + "_" + s); return keep.back().c_str(); };
         auto name = [n] (const char* s) { keep.push_back ("Deck " + std::to_string (n) + " " + s); return keep.back().c_str(); };
 

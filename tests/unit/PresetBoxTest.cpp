@@ -196,7 +196,7 @@ TEST_F (PresetBoxTest, StepButtonsWalkTheWholeCycleAndWrap)
             processor.presetId = 0;
 
         openEditor();
-        setPlainValue (processor, "D1_LEVEL", 0.25f);  // a load resets it
+        setPlainValue (processor, "D1_LEVEL", 0.25f); // a load resets it
 
         auto& button = c.delta < 0 ? probe->prevPresetButton() : probe->nextPresetButton();
         button.onClick();

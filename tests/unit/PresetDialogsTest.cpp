@@ -38,7 +38,8 @@ bool pumpUntil (const std::function<bool()>& condition)
 /** Lets every message that is already queued run. */
 void pumpPendingMessages()
 {
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {}
 }
 
 juce::Component* topModal() { return juce::Component::getCurrentlyModalComponent(); }
@@ -147,8 +148,7 @@ protected:
     static juce::AlertWindow* waitForAlert (const juce::String& title)
     {
         juce::AlertWindow* alert = nullptr;
-        const auto opened = pumpUntil ([&]
-        {
+        const auto opened = pumpUntil ([&] {
             alert = dynamic_cast<juce::AlertWindow*> (topModal());
             return alert != nullptr && alert->getName() == title;
         });
@@ -258,8 +258,7 @@ TEST_F (PresetDialogsTest, SaveDialogOffersANameAndPackForTheCurrentPreset)
         { "Init", [this] { processor.loadFactoryPreset (0); }, "My Tape Sound", "My Presets", saveMessage },
         { "a factory preset", [this] { processor.loadFactoryPreset (7); }, "Tape Strings (mine)", "My Presets", saveMessage },
         { "a user preset",
-          [this]
-          {
+          [this] {
               addUserPresets ({ "Keys/Warm Pad", "Lead" });
               ASSERT_TRUE (processor.loadUserPreset (userIndexOf ("Keys", "Warm Pad")));
           },
@@ -320,7 +319,10 @@ TEST_F (PresetDialogsTest, SaveDialogTrimsTheTextsAndRefusesABlankName)
 TEST_F (PresetDialogsTest, SaveDialogRefusesNamesThatCleanToNothing)
 {
     // Nothing of these is left for a file name: they are refused like a blank name.
-    struct Case { juce::String name, pack, message; };
+    struct Case
+    {
+        juce::String name, pack, message;
+    };
     const Case cases[] = {
         { "???", "Keys", "Please type a name for your preset." },
         { "**", "Keys", "Please type a name for your preset." },
@@ -425,7 +427,7 @@ TEST_F (PresetDialogsTest, PresetMenuEnablesItsItemsByTheCurrentState)
     expectNoDialog();
 
     // With a user preset current, delete is offered; the export items follow the pack names.
-    ASSERT_TRUE (processor.loadUserPreset (0));  // "Keys/Warm"
+    ASSERT_TRUE (processor.loadUserPreset (0)); // "Keys/Warm"
     probe->tick();
     probe->menuButton().onClick();
     menu = topModal();
@@ -457,8 +459,7 @@ TEST_F (PresetDialogsTest, PresetMenuEnablesItsItemsByTheCurrentState)
 //==============================================================================
 TEST_F (PresetDialogsTest, ImportReportsHowManyPresetsItFoundAfterRebuildingTheBox)
 {
-    const auto preset = [] (const char* name)
-    {
+    const auto preset = [] (const char* name) {
         return juce::String ("<ORVANE42_PRESET name=\"") + name + "\" pack=\"Trio\" version=\"2\"><PARAMS/></ORVANE42_PRESET>";
     };
 
@@ -541,8 +542,7 @@ TEST_F (PresetDialogsTest, ImportAndExportGoThroughTheFileChooser)
     const auto solo = writeFile (home.getChildFile ("incoming/solo.o42preset"),
                                  presetText ("name=\"Solo\" pack=\"Lent\" version=\"2\""));
 
-    const auto waitForChooser = []
-    {
+    const auto waitForChooser = [] {
         juce::FileChooserDialogBox* box = nullptr;
         pumpUntil ([&] { return (box = dynamic_cast<juce::FileChooserDialogBox*> (topModal())) != nullptr; });
         return box;

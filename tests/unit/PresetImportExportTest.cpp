@@ -39,7 +39,7 @@ TEST_F (PresetImport, PackFilesNameTheirPackAndNumberUnnamedPresetsByWrittenCoun
     // A child that cannot be written is not counted: the next unnamed one takes its number.
     writeFile (presetAt ("Leads/Blocked.o42preset/inside"), "x");
     const auto blocked = writeFile (home.getChildFile ("in/Leads.o42pack"),
-                                    packText ("name=\"Leads\"", { "name=\"Blocked\"", "" }) .replace ("</ORVANE42_PACK>", "<OTHER/></ORVANE42_PACK>"));
+                                    packText ("name=\"Leads\"", { "name=\"Blocked\"", "" }).replace ("</ORVANE42_PACK>", "<OTHER/></ORVANE42_PACK>"));
     EXPECT_EQ (manager.importFile (blocked), 1);
     EXPECT_TRUE (presetAt ("Leads/Preset 1.o42preset").existsAsFile());
 }
@@ -49,7 +49,11 @@ TEST_F (PresetImport, ImportingNeverOverwrites)
     QuenlorAudioProcessor processor;
     auto& manager = processor.presetManager;
 
-    struct Case { juce::String name; juce::StringArray files; };
+    struct Case
+    {
+        juce::String name;
+        juce::StringArray files;
+    };
     const std::vector<Case> cases {
         { "Warm", { "Warm", "Warm2", "Warm3" } },
         { "Pad 1", { "Pad 1", "Pad 1_2", "Pad 1_3" } },
@@ -78,7 +82,8 @@ TEST_F (PresetImport, SinglePresetFilesTagsAndDefaults)
     EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/Bright Pad.o42preset"), presetText ("version=\"2\""))), 1);
     EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/a.o42preset"), presetText ("name=\"Flat\" pack=\"\""))), 1);
     EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/b.xml"),
-                                              packText ("name=\"lower\"", { "name=\"Low\"" }, "orvane42_pack", "Orvane42_Preset"))), 1);
+                                              packText ("name=\"lower\"", { "name=\"Low\"" }, "orvane42_pack", "Orvane42_Preset"))),
+               1);
     EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in/c.xml"), "<orvane42_preset name=\"Small\"/>")), 1);
 
     EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Imported/Bright Pad", "Imported/Small", "lower/Low", "My Presets/Flat" }));
@@ -145,7 +150,10 @@ TEST_F (PresetExport, TargetsGetThePackExtension)
     manager.savePreset ("Rhodes", "Keys");
     manager.savePreset ("Other", "keys");
 
-    struct Case { juce::String target, written; };
+    struct Case
+    {
+        juce::String target, written;
+    };
     const std::vector<Case> cases {
         { "out/Keys.xml", "out/Keys.o42pack" },
         { "out/Plain", "out/Plain.o42pack" },
@@ -160,7 +168,7 @@ TEST_F (PresetExport, TargetsGetThePackExtension)
         const auto written = juce::File (home.getFullPathName() + "/" + c.written);
         auto xml = juce::XmlDocument::parse (written);
         ASSERT_NE (xml, nullptr) << c.written;
-        ASSERT_EQ (xml->getNumChildElements(), 1);  // pack names compare exactly
+        ASSERT_EQ (xml->getNumChildElements(), 1); // pack names compare exactly
         EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "Rhodes");
     }
     EXPECT_EQ (filesBelow (home.getChildFile ("out")).size(), 4);
@@ -261,8 +269,7 @@ TEST_F (HostilePresetFiles, BrokenDocumentsReportNothingAndNeverCrash)
         juce::MemoryBlock(),
     };
 
-    const auto writeBytes = [] (const juce::File& file, const juce::MemoryBlock& data)
-    {
+    const auto writeBytes = [] (const juce::File& file, const juce::MemoryBlock& data) {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         juce::FileOutputStream out (file);

@@ -42,7 +42,10 @@ TEST_F (PresetLibrary, ScanListsPacksAtAnyDepthSortedIgnoringCase)
 
 TEST_F (PresetLibrary, PresetFileNamesStayInsideThePresetFolder)
 {
-    struct Case { juce::String pack, name, expected; };
+    struct Case
+    {
+        juce::String pack, name, expected;
+    };
     const std::vector<Case> cases {
         { "Keys", "Soft/Warm?", "Keys/SoftWarm.o42preset" },
         { "  Keys ", "  Warm  ", "Keys/Warm.o42preset" },
@@ -117,7 +120,7 @@ TEST_F (PresetLibrary, DeletingRemovesAnEmptiedPackFolderButNeverThePresetFolder
     EXPECT_TRUE (manager.deletePreset (0));
     EXPECT_FALSE (presetAt ("Keys").exists());
 
-    EXPECT_TRUE (manager.deletePreset (2));  // Soft/Velvet: only the innermost folder goes
+    EXPECT_TRUE (manager.deletePreset (2)); // Soft/Velvet: only the innermost folder goes
     EXPECT_FALSE (presetAt ("Strings/Soft").exists());
     EXPECT_TRUE (presetAt ("Strings/Wide.o42preset").existsAsFile());
 
@@ -156,7 +159,12 @@ TEST_F (PresetLibrary, ApplyingSetsListedValuesSnappedAndEverythingElseToDefault
     QuenlorAudioProcessor processor;
     processor.loadFactoryPreset (10);
 
-    struct Case { juce::String params; juce::String id; float expected; };
+    struct Case
+    {
+        juce::String params;
+        juce::String id;
+        float expected;
+    };
     const std::vector<Case> cases {
         { "<PARAM id=\"D1_LEVEL\" value=\"0.5\"/>", "D1_LEVEL", 0.5f },
         { "<PARAM id=\"D1_LEVEL\" value=\"7\"/>", "D1_LEVEL", 1.0f },
@@ -249,7 +257,7 @@ TEST_F (PresetFolderLinks, ScanEndsAndListsEachFileOnce)
     struct Case
     {
         const char* what;
-        std::vector<std::pair<const char*, juce::String>> links;  // link below the preset folder, target
+        std::vector<std::pair<const char*, juce::String>> links; // link below the preset folder, target
     };
 
     // Layouts that a walk following links would never finish come last, so that a fault
@@ -340,7 +348,8 @@ TEST_F (PresetFolderLinks, DeletingNeverRemovesAFileOutsideThePresetFolder)
     // The linked pack is not listed, so none of its files can be deleted through the list.
     EXPECT_EQ (namesOf (manager), juce::StringArray ("Keys/Keep")) << namesOf (manager).joinIntoString (", ");
 
-    while (! manager.presets.empty() && manager.deletePreset (0)) {}
+    while (! manager.presets.empty() && manager.deletePreset (0))
+    {}
 
     EXPECT_TRUE (manager.presets.empty());
     EXPECT_EQ (mine.loadFileAsString(), "not a preset of the library");

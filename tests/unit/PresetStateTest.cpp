@@ -187,7 +187,7 @@ TEST_F (PluginState, ResolvingAfter10003MovesTo10005)
 {
     for (const auto* name : { "A", "B", "C", "D", "E" })
         writeFile (presetAt ("Keys/" + juce::String (name) + ".o42preset"), "x");
-    writeFile (presetAt ("Keys/Target.o42preset"), "x");  // index 5
+    writeFile (presetAt ("Keys/Target.o42preset"), "x"); // index 5
 
     QuenlorAudioProcessor source;
     QuenlorAudioProcessor processor;
@@ -255,7 +255,7 @@ TEST_F (UserPresetOperations, DeletingSavingAndRefreshingKeepTheIdRight)
     for (const auto* name : { "B", "C", "D" })
         processor.presetManager.savePreset (name, "Keys");
 
-    ASSERT_TRUE (processor.loadUserPreset (2));  // D
+    ASSERT_TRUE (processor.loadUserPreset (2)); // D
     EXPECT_TRUE (processor.deleteUserPreset (0));
     EXPECT_EQ (processor.presetId.load(), 10001);
     EXPECT_EQ (ProcessorProbe (processor).userFile(), presetAt ("Keys/D.o42preset"));

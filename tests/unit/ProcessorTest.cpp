@@ -23,7 +23,11 @@ TEST (Processor, OnlyAStereoMainOutputIsSupported)
 {
     QuenlorAudioProcessor processor;
 
-    struct Case { std::vector<Set> inputs, outputs; bool supported; };
+    struct Case
+    {
+        std::vector<Set> inputs, outputs;
+        bool supported;
+    };
     const std::vector<Case> cases {
         { {}, { Set::stereo() }, true },
         { { Set::stereo() }, { Set::stereo() }, true },
@@ -135,7 +139,7 @@ TEST (Processor, SetCurrentProgramLoadsAndOutsideIndicesChangeNothing)
     QuenlorAudioProcessor processor;
     ProcessorProbe probe (processor);
 
-    processor.setCurrentProgram (26);  // Tape Vibes
+    processor.setCurrentProgram (26); // Tape Vibes
     EXPECT_EQ (processor.getCurrentProgram(), 26);
     EXPECT_EQ (processor.presetId.load(), 27);
     EXPECT_EQ (probe.presetName(), "Tape Vibes");

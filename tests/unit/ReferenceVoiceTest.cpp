@@ -37,8 +37,31 @@ namespace
 {
 constexpr double tolerance = 256.0 / 16777216.0;
 
-enum Source { flute, strings, violins, cello, choir, maleChoir, brass, vibes, saw, pulse, triangle, sine };
-enum Filter { moog, arp, jupiter, juno, synthex, highPass, bandPass };
+enum Source
+{
+    flute,
+    strings,
+    violins,
+    cello,
+    choir,
+    maleChoir,
+    brass,
+    vibes,
+    saw,
+    pulse,
+    triangle,
+    sine
+};
+enum Filter
+{
+    moog,
+    arp,
+    jupiter,
+    juno,
+    synthex,
+    highPass,
+    bandPass
+};
 
 using Decks = Voice::Decks;
 
@@ -59,8 +82,8 @@ struct Scenario
     int lfoShape;
     float lfoRate;
     uint32_t firstNoteCounter;
-    Settings change;  // applied at 0.7 s, while notes sound
-    double seconds;   // of sound after the first note-on
+    Settings change; // applied at 0.7 s, while notes sound
+    double seconds;  // of sound after the first note-on
 };
 
 /** The settings every scenario starts from: three decks with their own sources, filters,
@@ -147,24 +170,25 @@ std::vector<Scenario> scenarios()
           [] (Decks& d, GlobalVoiceSettings&) { useSources (d, brass, vibes, saw); useFilters (d, bandPass, moog, arp); },
           2, 7.0f },
         { "plain waveforms",
-          [] (Decks& d, GlobalVoiceSettings&)
-          {
+          [] (Decks& d, GlobalVoiceSettings&) {
               useSources (d, pulse, triangle, sine);
               useFilters (d, jupiter, juno, synthex);
               d[0].pulseWidth = 0.5f;
           },
           3, 2.0f },
         { "a short tape that runs out and fades beside a plain waveform",
-          [] (Decks& d, GlobalVoiceSettings& g)
-          {
+          [] (Decks& d, GlobalVoiceSettings& g) {
               useSources (d, strings, sine, choir);
               useFilters (d, highPass, bandPass, moog);
               g.tapeLength = 1.0f;
           },
-          0, 5.0f, 1000, {}, 1.8 },
+          0,
+          5.0f,
+          1000,
+          {},
+          1.8 },
         { "old tape at full hiss, start lag and wobble, no glide",
-          [] (Decks& d, GlobalVoiceSettings& g)
-          {
+          [] (Decks& d, GlobalVoiceSettings& g) {
               useSources (d, violins, cello, vibes);
               useFilters (d, arp, jupiter, bandPass);
               g.tapeAge = g.tapeHiss = g.tapeStartLag = g.tapeWow = g.tapeFlutter = 1.0f;
@@ -172,8 +196,7 @@ std::vector<Scenario> scenarios()
               g.tapeSpeed = -200.0f;
           } },
         { "age and hiss just below their thresholds, fast tape",
-          [] (Decks& d, GlobalVoiceSettings& g)
-          {
+          [] (Decks& d, GlobalVoiceSettings& g) {
               useSources (d, maleChoir, brass, flute);
               useFilters (d, synthex, juno, highPass);
               g.tapeAge = 0.001f;
@@ -182,8 +205,7 @@ std::vector<Scenario> scenarios()
           },
           1, 11.0f },
         { "resonant sweeps: full filter envelope, key tracking, LFO on the cutoff",
-          [] (Decks& d, GlobalVoiceSettings& g)
-          {
+          [] (Decks& d, GlobalVoiceSettings& g) {
               useSources (d, saw, strings, pulse);
               useFilters (d, moog, juno, jupiter);
               for (auto& s : d)
@@ -201,8 +223,7 @@ std::vector<Scenario> scenarios()
         { "settings move while notes sound",
           [] (Decks& d, GlobalVoiceSettings&) { useSources (d, choir, triangle, brass); useFilters (d, moog, highPass, synthex); },
           4, 4.0f, 1000,
-          [] (Decks& d, GlobalVoiceSettings& g)
-          {
+          [] (Decks& d, GlobalVoiceSettings& g) {
               d[0].filterType = arp;
               d[0].cutoff = 900.0f;
               d[1].resonance = 0.9f;
@@ -219,8 +240,7 @@ std::vector<Scenario> scenarios()
               g.glide = 0.3f;
           } },
         { "a deck off, the seed that comes out as zero",
-          [] (Decks& d, GlobalVoiceSettings& g)
-          {
+          [] (Decks& d, GlobalVoiceSettings& g) {
               useSources (d, flute, violins, saw);
               useFilters (d, bandPass, moog, juno);
               d[1].on = false;
@@ -236,7 +256,14 @@ std::vector<Scenario> scenarios()
 /** One event of the performance: at `time` seconds after the start. */
 struct Event
 {
-    enum Kind { noteOn, release, bend, modWheel, change };
+    enum Kind
+    {
+        noteOn,
+        release,
+        bend,
+        modWheel,
+        change
+    };
 
     double time;
     Kind kind;
@@ -259,10 +286,10 @@ std::vector<Event> performance()
         { 0.3, Event::noteOn, 4, 48, 0.9f },
         { 0.42, Event::release, 1 },
         { 0.5, Event::bend, 0, 0, -1.0f },
-        { 0.55, Event::noteOn, 2, 65, 0.7f },  // re-triggered while it sounds
+        { 0.55, Event::noteOn, 2, 65, 0.7f }, // re-triggered while it sounds
         { 0.6, Event::release, 3 },
         { 0.7, Event::change },
-        { 0.75, Event::noteOn, 1, 79, 0.4f },  // re-triggered in its release
+        { 0.75, Event::noteOn, 1, 79, 0.4f }, // re-triggered in its release
         { 0.9, Event::bend, 0, 0, 0.0f },
         { 0.95, Event::modWheel, 0, 0, 0.0f },
         { 1.1, Event::release, 2 },
@@ -290,10 +317,10 @@ struct Lfo
 
             switch (shape)
             {
-                case 0:  out[i] = (float) std::sin (reference::twoPi * phase); break;
-                case 1:  out[i] = (float) (std::abs (phase - 0.5) * 4.0 - 1.0); break;
-                case 2:  out[i] = (float) (1.0 - 2.0 * phase); break;
-                case 3:  out[i] = phase < 0.5 ? 1.0f : -1.0f; break;
+                case 0: out[i] = (float) std::sin (reference::twoPi * phase); break;
+                case 1: out[i] = (float) (std::abs (phase - 0.5) * 4.0 - 1.0); break;
+                case 2: out[i] = (float) (1.0 - 2.0 * phase); break;
+                case 3: out[i] = phase < 0.5 ? 1.0f : -1.0f; break;
                 default:
                     if (previous > phase)
                         held = nextHeld();
@@ -322,7 +349,7 @@ size_t sampleOf (double seconds, double sampleRate)
 
 struct Comparison
 {
-    double largestDifference = 0.0;  // relative to the peak
+    double largestDifference = 0.0; // relative to the peak
     double peak = 0.0;
     size_t worstSample = 0;
 };
@@ -383,7 +410,7 @@ Comparison compare (const Scenario& scenario, double sampleRate)
                     voices[e.voice].releaseNote();
                     references[e.voice].releaseNote();
                     break;
-                case Event::bend:     bendTarget = e.value; break;
+                case Event::bend: bendTarget = e.value; break;
                 case Event::modWheel: modWheel = e.value; break;
                 case Event::change:
                     if (scenario.change)
@@ -466,7 +493,6 @@ TEST_P (ReferenceVoice, EngineVoicesFollowItSampleBySample)
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, ReferenceVoice, ::testing::Values (44100.0, 48000.0, 96000.0),
-                          [] (const ::testing::TestParamInfo<double>& param)
-                          {
+                          [] (const ::testing::TestParamInfo<double>& param) {
                               return "At" + std::to_string ((int) param.param) + "Hz";
                           });

@@ -9,91 +9,90 @@
 
 namespace
 {
-    struct ReverbSettings
-    {
-        float size = 0.6f, damping = 0.5f, preDelayMs = 0.0f, tone = 1.0f, width = 1.0f, mix = 1.0f;
-    };
+struct ReverbSettings
+{
+    float size = 0.6f, damping = 0.5f, preDelayMs = 0.0f, tone = 1.0f, width = 1.0f, mix = 1.0f;
+};
 
-    using Stereo = StereoSignal;
+using Stereo = StereoSignal;
 
-    void run (ReverbSection& reverb, Stereo& signal, const ReverbSettings& s, int blockSize = 512)
-    {
-        const auto total = (int) signal.left.size();
+void run (ReverbSection& reverb, Stereo& signal, const ReverbSettings& s, int blockSize = 512)
+{
+    const auto total = (int) signal.left.size();
 
-        for (int start = 0; start < total; start += blockSize)
-            reverb.process (signal.left.data() + start, signal.right.data() + start,
-                            std::min (blockSize, total - start),
-                            s.size, s.damping, s.preDelayMs, s.tone, s.width, s.mix);
-    }
-
-    Stereo noiseBurst (int numSamples, int burstLength, juce::int64 seed)
-    {
-        Stereo signal (numSamples);
-        juce::Random random (seed);
-        for (int i = 0; i < burstLength; ++i)
-        {
-            signal.left[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
-            signal.right[(size_t) i] = random.nextFloat() - 0.5f;
-        }
-        return signal;
-    }
-
-    /** The section's expected output, built from the framework's reverberator run fully wet
-        on the pre-delayed input, a one-pole tone low-pass from 1800 Hz (tone 0) to 15 kHz
-        (tone 1), and the mix law: dry * (1 - 0.35 mix) + wet * 1.4 mix. */
-    Stereo expectedOutput (const Stereo& input, const ReverbSettings& s, double sampleRate)
-    {
-        juce::Reverb::Parameters parameters;
-        parameters.roomSize = 0.69f * s.size + 0.3f;
-        parameters.damping = s.damping;
-        parameters.wetLevel = 1.0f;
-        parameters.dryLevel = 0.0f;
-        parameters.width = s.width;
-
-        juce::Reverb reverb;
-        reverb.setParameters (parameters);
-        reverb.setSampleRate (sampleRate);   // starts the gains at the values just set
-
-        const auto total = (int) input.left.size();
-        const auto p = (int) std::floor (s.preDelayMs * 0.001 * sampleRate);
-
-        Stereo wet (total);
-        for (int i = p; i < total; ++i)
-        {
-            wet.left[(size_t) i] = input.left[(size_t) (i - p)];
-            wet.right[(size_t) i] = input.right[(size_t) (i - p)];
-        }
-        reverb.processStereo (wet.left.data(), wet.right.data(), total);
-
-        const auto toneCoef = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 1800.0
-                                                        * std::pow (15000.0 / 1800.0, (double) s.tone) / sampleRate));
-        Stereo out (total);
-        float toneL = 0.0f, toneR = 0.0f;
-        for (int i = 0; i < total; ++i)
-        {
-            toneL += (wet.left[(size_t) i] - toneL) * toneCoef;
-            toneR += (wet.right[(size_t) i] - toneR) * toneCoef;
-            out.left[(size_t) i] = (1.0f - 0.35f * s.mix) * input.left[(size_t) i] + 1.4f * s.mix * toneL;
-            out.right[(size_t) i] = (1.0f - 0.35f * s.mix) * input.right[(size_t) i] + 1.4f * s.mix * toneR;
-        }
-        return out;
-    }
-
-    float peakOf (const std::vector<float>& samples)
-    {
-        float peak = 0.0f;
-        for (auto s : samples)
-            peak = std::max (peak, std::abs (s));
-        return peak;
-    }
-
-    void expectNear (const std::vector<float>& actual, const std::vector<float>& expected, float tolerance)
-    {
-        ASSERT_EQ (actual.size(), expected.size());
-        for (size_t i = 0; i < actual.size(); ++i)
-            ASSERT_NEAR (actual[i], expected[i], tolerance) << "at sample " << i;
-    }
+    for (int start = 0; start < total; start += blockSize)
+        reverb.process (signal.left.data() + start, signal.right.data() + start,
+                        std::min (blockSize, total - start),
+                        s.size, s.damping, s.preDelayMs, s.tone, s.width, s.mix);
 }
+
+Stereo noiseBurst (int numSamples, int burstLength, juce::int64 seed)
+{
+    Stereo signal (numSamples);
+    juce::Random random (seed);
+    for (int i = 0; i < burstLength; ++i)
+    {
+        signal.left[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+        signal.right[(size_t) i] = random.nextFloat() - 0.5f;
+    }
+    return signal;
+}
+
+/** The section's expected output, built from the framework's reverberator run fully wet
+    on the pre-delayed input, a one-pole tone low-pass from 1800 Hz (tone 0) to 15 kHz
+    (tone 1), and the mix law: dry * (1 - 0.35 mix) + wet * 1.4 mix. */
+Stereo expectedOutput (const Stereo& input, const ReverbSettings& s, double sampleRate)
+{
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.69f * s.size + 0.3f;
+    parameters.damping = s.damping;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    parameters.width = s.width;
+
+    juce::Reverb reverb;
+    reverb.setParameters (parameters);
+    reverb.setSampleRate (sampleRate); // starts the gains at the values just set
+
+    const auto total = (int) input.left.size();
+    const auto p = (int) std::floor (s.preDelayMs * 0.001 * sampleRate);
+
+    Stereo wet (total);
+    for (int i = p; i < total; ++i)
+    {
+        wet.left[(size_t) i] = input.left[(size_t) (i - p)];
+        wet.right[(size_t) i] = input.right[(size_t) (i - p)];
+    }
+    reverb.processStereo (wet.left.data(), wet.right.data(), total);
+
+    const auto toneCoef = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 1800.0 * std::pow (15000.0 / 1800.0, (double) s.tone) / sampleRate));
+    Stereo out (total);
+    float toneL = 0.0f, toneR = 0.0f;
+    for (int i = 0; i < total; ++i)
+    {
+        toneL += (wet.left[(size_t) i] - toneL) * toneCoef;
+        toneR += (wet.right[(size_t) i] - toneR) * toneCoef;
+        out.left[(size_t) i] = (1.0f - 0.35f * s.mix) * input.left[(size_t) i] + 1.4f * s.mix * toneL;
+        out.right[(size_t) i] = (1.0f - 0.35f * s.mix) * input.right[(size_t) i] + 1.4f * s.mix * toneR;
+    }
+    return out;
+}
+
+float peakOf (const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (auto s : samples)
+        peak = std::max (peak, std::abs (s));
+    return peak;
+}
+
+void expectNear (const std::vector<float>& actual, const std::vector<float>& expected, float tolerance)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_NEAR (actual[i], expected[i], tolerance) << "at sample " << i;
+}
+} // namespace
 
 TEST (ReverbSection, OutputFollowsTheMixLaw)
 {
@@ -146,7 +145,12 @@ TEST (ReverbSection, FirstBlockAfterPrepareCarriesOnlyTheLoweredDry)
 // the pre-delay in whole samples.
 TEST (ReverbSection, PreDelayShiftsTheWetSignalByWholeSamples)
 {
-    struct Case { double sampleRate; float preDelayMs; int expectedSamples; };
+    struct Case
+    {
+        double sampleRate;
+        float preDelayMs;
+        int expectedSamples;
+    };
     const std::vector<Case> cases {
         { 44100.0, 20.0f, 882 },
         { 48000.0, 150.0f, 7200 },
@@ -154,8 +158,7 @@ TEST (ReverbSection, PreDelayShiftsTheWetSignalByWholeSamples)
         { 192000.0, 150.0f, 16383 }, // the line's limit
     };
 
-    const auto wetOf = [] (double sampleRate, float preDelayMs, int total)
-    {
+    const auto wetOf = [] (double sampleRate, float preDelayMs, int total) {
         ReverbSettings settings;
         settings.preDelayMs = preDelayMs;
 
@@ -167,7 +170,7 @@ TEST (ReverbSection, PreDelayShiftsTheWetSignalByWholeSamples)
         reverb.prepare (sampleRate);
         run (reverb, signal, settings);
 
-        signal.left[0] -= 0.65f;   // take away the lowered dry impulse
+        signal.left[0] -= 0.65f; // take away the lowered dry impulse
         signal.right[0] -= 0.65f * 0.5f;
         return signal;
     };

@@ -8,7 +8,21 @@
 
 namespace
 {
-enum Source { flute, strings, violins, cello, choir, maleChoir, brass, vibes, saw, pulse, triangle, sine };
+enum Source
+{
+    flute,
+    strings,
+    violins,
+    cello,
+    choir,
+    maleChoir,
+    brass,
+    vibes,
+    saw,
+    pulse,
+    triangle,
+    sine
+};
 
 SourceModel makeSource (double sampleRate, int type, uint32_t seed = 1234u, double pulseWidth = 0.5)
 {
@@ -40,7 +54,11 @@ void expectCookbook (const Biquad& b, bool bandPass, double frequency, double q,
 TEST (NextNoise, FollowsTheXorshiftSequenceFromItsSeed)
 {
     // The first steps from the seed 0x2545F491, worked out by hand from the generator's definition.
-    struct Step { uint32_t state; float value; };
+    struct Step
+    {
+        uint32_t state;
+        float value;
+    };
     const Step steps[] {
         { 0xE124B63Au, 0.6602715849876404f },
         { 0x8B9A74ABu, 0.0788663998246193f },
@@ -197,7 +215,7 @@ TEST (SourceModel, PlainWaveformsStartAtTheFirstDrawnPhase)
 TEST (SourceModel, SawIsBandLimited)
 {
     constexpr double sampleRate = 48000.0;
-    constexpr double frequency = 4700.0;   // harmonics on multiples of 4700 Hz, aliases on other multiples of 100 Hz
+    constexpr double frequency = 4700.0; // harmonics on multiples of 4700 Hz, aliases on other multiples of 100 Hz
     constexpr int n = 4800;
 
     auto s = makeSource (sampleRate, saw, 31u);
@@ -213,8 +231,7 @@ TEST (SourceModel, SawIsBandLimited)
             phase -= 1.0;
     }
 
-    const auto aliasPower = [&] (const std::vector<float>& x)
-    {
+    const auto aliasPower = [&] (const std::vector<float>& x) {
         double total = 0.0;
         for (int bin = 1; bin < 240; ++bin)
             if (bin % 47 != 0)
@@ -223,7 +240,7 @@ TEST (SourceModel, SawIsBandLimited)
     };
 
     const double harmonic = measure::toneAmplitude (bandLimited.data(), n, frequency, sampleRate);
-    EXPECT_NEAR (harmonic, 4.0 / measure::twoPi, 0.05);   // a saw's fundamental is 2/pi
+    EXPECT_NEAR (harmonic, 4.0 / measure::twoPi, 0.05); // a saw's fundamental is 2/pi
 
     EXPECT_LT (aliasPower (bandLimited), 0.1 * aliasPower (naive));
 }
@@ -252,7 +269,10 @@ TEST (SourceModel, NoiseBandFollowsThePitchWithinItsLimit)
 {
     constexpr double sampleRate = 44100.0;
 
-    struct Case { double frequency, bandCentre; };
+    struct Case
+    {
+        double frequency, bandCentre;
+    };
     const Case cases[] { { 1000.0, 3000.0 }, { 8000.0, 17640.0 } };
 
     for (const auto& c : cases)

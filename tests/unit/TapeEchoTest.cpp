@@ -5,82 +5,89 @@
 #include <vector>
 
 #include "StereoSignal.h"
-#include "processor/vector/SoftClip.h"
 #include "processor/effects/TapeEcho.h"
+#include "processor/vector/SoftClip.h"
 
 namespace
 {
-    struct EchoSettings
-    {
-        float timeMs = 100.0f, feedback = 0.0f, tone = 1.0f, wobble = 0.0f, mix = 1.0f;
-        bool pingPong = false;
-    };
+struct EchoSettings
+{
+    float timeMs = 100.0f, feedback = 0.0f, tone = 1.0f, wobble = 0.0f, mix = 1.0f;
+    bool pingPong = false;
+};
 
-    using Stereo = StereoSignal;
+using Stereo = StereoSignal;
 
-    void run (TapeEcho& echo, Stereo& signal, const EchoSettings& s, int blockSize = 512)
-    {
-        const auto total = (int) signal.left.size();
+void run (TapeEcho& echo, Stereo& signal, const EchoSettings& s, int blockSize = 512)
+{
+    const auto total = (int) signal.left.size();
 
-        for (int start = 0; start < total; start += blockSize)
-            echo.process (signal.left.data() + start, signal.right.data() + start,
-                          std::min (blockSize, total - start),
-                          s.timeMs, s.feedback, s.tone, s.wobble, s.mix, s.pingPong);
-    }
-
-    /** Runs silence long enough for the echo time to settle on its target. */
-    void settle (TapeEcho& echo, const EchoSettings& s)
-    {
-        Stereo silence (60000);
-        run (echo, silence, s);
-    }
-
-    int indexOfPeak (const std::vector<float>& samples, int from, int to)
-    {
-        auto best = from;
-        for (int i = from; i < to; ++i)
-            if (std::abs (samples[(size_t) i]) > std::abs (samples[(size_t) best]))
-                best = i;
-        return best;
-    }
-
-    float peakIn (const std::vector<float>& samples, int from, int to)
-    {
-        float peak = 0.0f;
-        for (int i = from; i < to; ++i)
-            peak = std::max (peak, std::abs (samples[(size_t) i]));
-        return peak;
-    }
-
-    /** What one pass through the feedback path makes of an impulse: driven by 1.1 into the
-        soft clipper, then the tone low-pass and the 110 Hz low cut, at their first sample. */
-    float firstRepeatOf (float impulse, float tone, double sampleRate)
-    {
-        const auto twoPi = juce::MathConstants<double>::twoPi;
-        const auto toneCoef = (float) (1.0 - std::exp (-twoPi * 1200.0 * std::pow (11000.0 / 1200.0, (double) tone) / sampleRate));
-        const auto lowCoef = (float) (1.0 - std::exp (-twoPi * 110.0 / sampleRate));
-        const auto toneOut = softClip (1.1f * impulse) * toneCoef;
-        return toneOut - toneOut * lowCoef;
-    }
+    for (int start = 0; start < total; start += blockSize)
+        echo.process (signal.left.data() + start, signal.right.data() + start,
+                      std::min (blockSize, total - start),
+                      s.timeMs, s.feedback, s.tone, s.wobble, s.mix, s.pingPong);
 }
+
+/** Runs silence long enough for the echo time to settle on its target. */
+void settle (TapeEcho& echo, const EchoSettings& s)
+{
+    Stereo silence (60000);
+    run (echo, silence, s);
+}
+
+int indexOfPeak (const std::vector<float>& samples, int from, int to)
+{
+    auto best = from;
+    for (int i = from; i < to; ++i)
+        if (std::abs (samples[(size_t) i]) > std::abs (samples[(size_t) best]))
+            best = i;
+    return best;
+}
+
+float peakIn (const std::vector<float>& samples, int from, int to)
+{
+    float peak = 0.0f;
+    for (int i = from; i < to; ++i)
+        peak = std::max (peak, std::abs (samples[(size_t) i]));
+    return peak;
+}
+
+/** What one pass through the feedback path makes of an impulse: driven by 1.1 into the
+    soft clipper, then the tone low-pass and the 110 Hz low cut, at their first sample. */
+float firstRepeatOf (float impulse, float tone, double sampleRate)
+{
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto toneCoef = (float) (1.0 - std::exp (-twoPi * 1200.0 * std::pow (11000.0 / 1200.0, (double) tone) / sampleRate));
+    const auto lowCoef = (float) (1.0 - std::exp (-twoPi * 110.0 / sampleRate));
+    const auto toneOut = softClip (1.1f * impulse) * toneCoef;
+    return toneOut - toneOut * lowCoef;
+}
+} // namespace
 
 TEST (TapeEcho, EchoTimeRuleForFreeAndSyncedTimes)
 {
-    struct Case { bool synced; float division; float freeMs; double bpm; float expectedMs; };
+    struct Case
+    {
+        bool synced;
+        float division;
+        float freeMs;
+        double bpm;
+        float expectedMs;
+    };
     const std::vector<Case> cases {
         { false, 2.0f, 380.0f, 120.0, 380.0f },
-        { true, 2.0f, 380.0f, 120.0, 500.0f },      // "1/4" at 120
-        { true, 0.0f, 380.0f, 120.0, 1000.0f },     // "1/2"
-        { true, 1.0f, 380.0f, 120.0, 750.0f },      // "1/4 dotted"
-        { true, 3.0f, 380.0f, 120.0, 375.0f },      // "1/8 dotted"
+        { true, 2.0f, 380.0f, 120.0, 500.0f },         // "1/4" at 120
+        { true, 0.0f, 380.0f, 120.0, 1000.0f },        // "1/2"
+        { true, 1.0f, 380.0f, 120.0, 750.0f },         // "1/4 dotted"
+        { true, 3.0f, 380.0f, 120.0, 375.0f },         // "1/8 dotted"
         { true, 4.0f, 380.0f, 120.0, 1000.0f / 3.0f }, // "1/4 T"
         { true, 6.0f, 380.0f, 120.0, 500.0f / 3.0f },  // "1/8 T"
-        { true, 7.0f, 380.0f, 120.0, 125.0f },      // "1/16"
-        { true, 2.9f, 380.0f, 120.0, 500.0f },      // the index is truncated
-        { true, 12.0f, 380.0f, 120.0, 125.0f },     // and clamped to the last division
-        { true, 2.0f, 380.0f, 20.0, 2000.0f },      // a tempo below 30 counts as 30
+        { true, 7.0f, 380.0f, 120.0, 125.0f },         // "1/16"
+        { true, 2.9f, 380.0f, 120.0, 500.0f },         // the index is truncated
+        { true, 12.0f, 380.0f, 120.0, 125.0f },        // and clamped to the last division
+        { true, 2.0f, 380.0f, 20.0, 2000.0f },         // a tempo below 30 counts as 30
         { true, 2.0f, 380.0f, 0.0, 2000.0f },
-        { true, 0.0f, 380.0f, 30.0, 4000.0f },      // beyond the longest time: clamped when played
+        { true, 0.0f, 380.0f, 30.0, 4000.0f }, // beyond the longest time: clamped when played
     };
 
     for (const auto& c : cases)
@@ -111,16 +118,21 @@ TEST (TapeEcho, HostTempoComesFromThePlayHeadElse120)
 // An impulse fed once the echo time has settled comes back exactly one echo time later.
 TEST (TapeEcho, ImpulseReturnsAfterTheEchoTimeAtEveryRate)
 {
-    struct Case { double sampleRate; float timeMs; int expectedSamples; };
+    struct Case
+    {
+        double sampleRate;
+        float timeMs;
+        int expectedSamples;
+    };
     const std::vector<Case> cases {
         { 44100.0, 250.0f, 11025 },
-        { 48000.0, TapeEcho::getEchoTimeMs (true, 2.0f, 0.0f, 120.0), 24000 },   // "1/4" at 120: 500 ms
-        { 44100.0, TapeEcho::getEchoTimeMs (true, 2.0f, 0.0f, 20.0), 88200 },    // 2000 ms
-        { 48000.0, TapeEcho::getEchoTimeMs (true, 0.0f, 0.0f, 30.0), 144000 },   // 4000 ms clamped to 3000
-        { 48000.0, 1.0f, 240 },                                                   // clamped up to 5 ms
+        { 48000.0, TapeEcho::getEchoTimeMs (true, 2.0f, 0.0f, 120.0), 24000 }, // "1/4" at 120: 500 ms
+        { 44100.0, TapeEcho::getEchoTimeMs (true, 2.0f, 0.0f, 20.0), 88200 },  // 2000 ms
+        { 48000.0, TapeEcho::getEchoTimeMs (true, 0.0f, 0.0f, 30.0), 144000 }, // 4000 ms clamped to 3000
+        { 48000.0, 1.0f, 240 },                                                // clamped up to 5 ms
         { 96000.0, 3000.0f, 288000 },
         { 192000.0, 1500.0f, 288000 },
-        { 192000.0, 3000.0f, 576000 },                                            // longer than 2^18 samples
+        { 192000.0, 3000.0f, 576000 }, // longer than 2^18 samples
     };
 
     for (const auto& c : cases)
@@ -149,7 +161,7 @@ TEST (TapeEcho, ImpulseReturnsAfterTheEchoTimeAtEveryRate)
 TEST (TapeEcho, EchoTimeGlidesFrom380Ms)
 {
     constexpr double sampleRate = 48000.0;
-    EchoSettings settings;   // 100 ms
+    EchoSettings settings; // 100 ms
 
     TapeEcho echo;
     echo.prepare (sampleRate);
@@ -166,7 +178,11 @@ TEST (TapeEcho, EchoTimeGlidesFrom380Ms)
     for (int t = 0; t < 20000; ++t)
     {
         delay += (target - delay) * 0.0004;
-        if (t >= delay) { expected = t; break; }
+        if (t >= delay)
+        {
+            expected = t;
+            break;
+        }
     }
 
     ASSERT_GT (expected, 4800);
@@ -188,7 +204,7 @@ TEST (TapeEcho, PingPongRepeatsAlternateStartingOnTheLeft)
     settle (echo, settings);
 
     Stereo signal (4 * echoSamples);
-    signal.left[0] = 1.0f;   // the input enters in mono, at half level
+    signal.left[0] = 1.0f; // the input enters in mono, at half level
     run (echo, signal, settings);
 
     // The first repeat is the half-level input through one pass of the feedback path.
@@ -258,7 +274,7 @@ TEST (TapeEcho, MixAtThresholdRuns)
     signal.left[0] = 1.0f;
     run (echo, signal, settings);
 
-    EXPECT_EQ (signal.left[0], 1.0f);   // the dry signal keeps its full level
+    EXPECT_EQ (signal.left[0], 1.0f); // the dry signal keeps its full level
     EXPECT_NEAR (signal.left[4800], 0.0005f * firstRepeatOf (1.0f, settings.tone, sampleRate), 1.0e-7);
 }
 
@@ -295,11 +311,11 @@ TEST (TapeEcho, HighFeedbackStaysBoundedByTheClipper)
 
             const auto peak = peakIn (*channel, lastSecond, (int) channel->size());
             EXPECT_LE (peak, 2.0f);
-            EXPECT_GT (peak, 0.1f);   // the saturated loop is still sounding after 20 s
+            EXPECT_GT (peak, 0.1f); // the saturated loop is still sounding after 20 s
         }
 
         outputs[k] = signal.left;
     }
 
-    EXPECT_EQ (outputs[0], outputs[1]);   // feedback is clamped to 0.97
+    EXPECT_EQ (outputs[0], outputs[1]); // feedback is clamped to 0.97
 }

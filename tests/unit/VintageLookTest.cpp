@@ -188,8 +188,7 @@ TEST_F (LookFixture, TextButtonFaceFollowsItsToggleState)
 {
     juce::TextButton button ("x");
     button.setSize (60, 30);
-    const auto face = [&] (bool on)
-    {
+    const auto face = [&] (bool on) {
         button.setToggleState (on, juce::dontSendNotification);
         return draw (60, 30, [&] (juce::Graphics& g) { look.drawButtonBackground (g, button, juce::Colours::blue, false, false); })
             .getPixelAt (30, 15);
@@ -264,17 +263,16 @@ TEST (ReelView, AdvanceWrapsOnceAboveTheFullTurn)
 
     ReelView exact;
     exact.advance (6.2832f);
-    EXPECT_EQ (exact.getAngle(), 6.2832f);  // not above it, so kept
+    EXPECT_EQ (exact.getAngle(), 6.2832f); // not above it, so kept
 
     ReelView big;
-    big.advance (20.0f);  // one subtraction only
+    big.advance (20.0f); // one subtraction only
     EXPECT_NEAR (big.getAngle(), 20.0f - 6.2832f, 1e-5f);
 }
 
 TEST (ReelView, AtRotationZeroOneSpokePointsStraightUp)
 {
-    const auto render = [] (float rotation)
-    {
+    const auto render = [] (float rotation) {
         juce::Image image (juce::Image::ARGB, 100, 100, true);
         juce::Graphics g (image);
         ReelView::drawReel (g, 50.0f, 50.0f, 40.0f, rotation, 0.88f);

@@ -120,7 +120,7 @@ TEST (Voice, PlaysThePitchOfItsNoteTuningAndControllers)
     {
         int note;
         float semitones, fine, tapeSpeed, tapeAmount, lfo, lfoPitch, bend, modWheel, modWheelVibrato;
-        double expectedCents;   // from 440 Hz
+        double expectedCents; // from 440 Hz
     };
 
     const Case cases[] {
@@ -159,10 +159,15 @@ TEST (Voice, PlaysThePitchOfItsNoteTuningAndControllers)
 
 TEST (Voice, StartLagSagsATapeSourceAndRecoversIn75Milliseconds)
 {
-    struct Case { float startLag; int sample; double expectedCents; };
+    struct Case
+    {
+        float startLag;
+        int sample;
+        double expectedCents;
+    };
     const Case cases[] {
         { 1.0f, 0, -90.0 },
-        { 1.0f, 3600, -90.0 / std::exp (1.0) },   // 75 ms at 48 kHz
+        { 1.0f, 3600, -90.0 / std::exp (1.0) }, // 75 ms at 48 kHz
         { 0.5f, 0, -45.0 },
         { 0.5f, 7200, -45.0 / std::exp (2.0) },
         { 0.0f, 0, 0.0 },
@@ -197,7 +202,11 @@ TEST (Voice, GlidesFromThePreviousNoteOnlyWithAGlideTimeAndSource)
         EXPECT_NEAR (measure::cents (rig.frequencyBetween (1.6, 2.1), 440.0), 0.0, 0.02);
     }
 
-    struct NoGlide { float glide; double from; };
+    struct NoGlide
+    {
+        float glide;
+        double from;
+    };
     for (const auto& c : { NoGlide { 0.001f, 57.0 }, NoGlide { 0.0f, 57.0 }, NoGlide { 0.5f, -1.0 } })
     {
         VoiceRig rig;
@@ -224,8 +233,8 @@ TEST (Voice, TapeLengthFadesTapeSourcesOnly)
 
     EXPECT_GT (rig.leftRms (0.5, 1.0), 0.05);
     EXPECT_LT (rig.leftRms (1.25, 1.3), 0.75 * rig.leftRms (0.5, 1.0));   // fading
-    EXPECT_LT (rig.leftRms (1.55, 2.5), 1e-6);                               // silent from 1.5 s
-    EXPECT_NEAR (rig.rightRms (1.6, 2.5), rig.rightRms (0.5, 1.0), 1e-3);   // the sine keeps sounding
+    EXPECT_LT (rig.leftRms (1.55, 2.5), 1e-6);                            // silent from 1.5 s
+    EXPECT_NEAR (rig.rightRms (1.6, 2.5), rig.rightRms (0.5, 1.0), 1e-3); // the sine keeps sounding
 
     // The faded deck keeps its voice busy until it is released.
     EXPECT_EQ (rig.voice.decks[0].ampEnvelope.stage, Envelope::sustainStage);
@@ -233,7 +242,11 @@ TEST (Voice, TapeLengthFadesTapeSourcesOnly)
 
 TEST (Voice, TapeLengthFromEightPointNineFiveIsEndless)
 {
-    struct Case { float length; bool fades; };
+    struct Case
+    {
+        float length;
+        bool fades;
+    };
     for (const auto& c : { Case { 9.0f, false }, Case { 8.95f, false }, Case { 8.9f, true } })
     {
         VoiceRig rig (44100.0);
@@ -257,8 +270,7 @@ TEST (Voice, TapeLengthFromEightPointNineFiveIsEndless)
 
 TEST (Voice, AgeAndHissAtOrBelowTheirThresholdAreBypassed)
 {
-    const auto renderWith = [] (float age, float hiss, uint32_t& stateAfter)
-    {
+    const auto renderWith = [] (float age, float hiss, uint32_t& stateAfter) {
         VoiceRig rig;
         rig.decks[0].source = strings;
         rig.decks[1] = rig.decks[0];
@@ -273,8 +285,7 @@ TEST (Voice, AgeAndHissAtOrBelowTheirThresholdAreBypassed)
     };
 
     // The voice's random state after the start and `draws` further draws.
-    const auto stateAfterDraws = [] (int draws)
-    {
+    const auto stateAfterDraws = [] (int draws) {
         uint32_t s = voiceSeed (5);
         for (int i = 0; i < 3 + draws; ++i)
             s = measure::xorshift (s);
@@ -396,7 +407,7 @@ TEST (Voice, SameNoteCounterSoundsTheSameInAnyVoice)
         rig->decks[1].cutoff = 3000.0f;
         rig->decks[2] = rig->decks[0];
         rig->decks[2].source = pulse;
-        rig->global = GlobalVoiceSettings {};   // wow, flutter, start lag, age and hiss all on
+        rig->global = GlobalVoiceSettings {}; // wow, flutter, start lag, age and hiss all on
     }
 
     // The used voice has played something else first.
@@ -431,8 +442,7 @@ TEST (Voice, AgeStampsComeFromOneSharedAtomicCounter)
     std::vector<std::thread> threads;
     for (auto* probe : { &a, &b })
         for (size_t v = 0; v < 4; ++v)
-            threads.emplace_back ([&voice = probe->voices()[v], &decks, &global]
-            {
+            threads.emplace_back ([&voice = probe->voices()[v], &decks, &global] {
                 for (int i = 0; i < startsPerVoice; ++i)
                     voice.startNote (60, 1.0f, decks, global, -1.0, (uint32_t) i);
             });
@@ -540,7 +550,11 @@ TEST (Voice, CutoffFollowsEnvelopeKeyAndVelocityEveryEighthSampleWithDecksStagge
 
 TEST (Voice, TremoloDipsTheLevelAtTheLfoBottom)
 {
-    struct Case { float lfo, lfoAmp; double gain; };
+    struct Case
+    {
+        float lfo, lfoAmp;
+        double gain;
+    };
     for (const auto& c : { Case { 1.0f, 1.0f, 1.0 }, Case { -1.0f, 1.0f, 0.0 }, Case { -1.0f, 0.5f, 0.5 }, Case { -0.5f, 0.4f, 0.7 } })
     {
         VoiceRig plain, trembling;
@@ -570,7 +584,7 @@ TEST (Voice, ReleaseLetsEveryDeckFallToIdle)
     EXPECT_EQ (rig.voice.decks[0].filterEnvelope.stage, Envelope::releaseStage);
     EXPECT_EQ (rig.voice.decks[2].ampEnvelope.stage, Envelope::idle);
 
-    rig.render (14400);   // 0.3 s: the short release has ended, the longer one has not
+    rig.render (14400); // 0.3 s: the short release has ended, the longer one has not
     EXPECT_EQ (rig.voice.decks[0].ampEnvelope.stage, Envelope::idle);
     EXPECT_FALSE (isIdle (rig.voice));
 
@@ -580,7 +594,11 @@ TEST (Voice, ReleaseLetsEveryDeckFallToIdle)
 
 TEST (Voice, OutOfRangeSettingsNeverProduceNanOrInfinity)
 {
-    struct Case { int source, filterType; float cutoff, resonance, time, semitones; };
+    struct Case
+    {
+        int source, filterType;
+        float cutoff, resonance, time, semitones;
+    };
     const Case cases[] {
         { -5, -2, 1.0e9f, 7.0f, -1.0f, 0.0f },
         { 40, 99, -500.0f, -3.0f, -0.5f, 24.0f },

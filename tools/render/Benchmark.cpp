@@ -5,115 +5,115 @@
 
 #include "OfflineRenderer.h"
 #include "RenderSupport.h"
-#include "processor/effects/Chorus.h"
 #include "processor/ParameterLayout.h"
 #include "processor/QuenlorAudioProcessor.h"
+#include "processor/effects/Chorus.h"
 #include "processor/effects/ReverbSection.h"
 #include "processor/effects/TapeEcho.h"
 
 namespace
 {
-    constexpr double benchRate = 48000.0;
-    constexpr int benchBlock = 512;
+constexpr double benchRate = 48000.0;
+constexpr int benchBlock = 512;
 
-    double threadCpuSeconds()
-    {
-        timespec now {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-        return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-    }
-
-    void setWorstCase (juce::AudioProcessorValueTreeState& state)
-    {
-        for (int deck = 0; deck < 3; ++deck)
-        {
-            setPlainParameter (state, deckParamId (deck, ParamId::Deck::on), 1.0f);
-            setPlainParameter (state, deckParamId (deck, ParamId::Deck::source), (float) Source::violins);
-            setPlainParameter (state, deckParamId (deck, ParamId::Deck::filterType), (float) FilterType::arp24);
-            setPlainParameter (state, deckParamId (deck, ParamId::Deck::resonance), 0.7f);
-            setPlainParameter (state, deckParamId (deck, ParamId::Deck::filterEnvAmount), 1.0f);
-        }
-
-        setPlainParameter (state, ParamId::tapeAge, 0.8f);
-        setPlainParameter (state, ParamId::tapeHiss, 0.5f);
-        setPlainParameter (state, ParamId::chorusMode, 3.0f);  // "I + II"
-        setPlainParameter (state, ParamId::delayMix, 0.5f);
-        setPlainParameter (state, ParamId::delayWobble, 1.0f);
-        setPlainParameter (state, ParamId::delayPingPong, 1.0f);
-        setPlainParameter (state, ParamId::reverbMix, 0.5f);
-    }
-
-    struct Scenario
-    {
-        const char* title;
-        const char* preset;
-        const char* notes;
-        bool worstCase;
-    };
-
-    double realTimeFactor (const Scenario& scenario, int seconds)
-    {
-        QuenlorAudioProcessor processor;
-        processor.setCurrentProgram (findFactoryPreset (scenario.preset));
-
-        if (scenario.worstCase)
-            setWorstCase (processor.apvts);
-
-        RenderTimeline timeline;
-        makeScenario (scenario.notes, benchRate, 1.0, timeline);
-
-        OfflineRenderer renderer (processor, benchRate, benchBlock, 120.0);
-
-        // Render one second at a time into a buffer already in memory, so only the
-        // processing is timed; the notes start in the first second and are held.
-        juce::AudioBuffer<float> output (2, (int) benchRate);
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill (output.getWritePointer (channel), 1.0f, output.getNumSamples());
-
-        const juce::MidiBuffer none;
-        double elapsed = 0.0;
-
-        for (int second = 0; second < seconds; ++second)
-        {
-            const auto start = threadCpuSeconds();
-            renderer.render (second == 0 ? timeline.events : none, output);
-            elapsed += threadCpuSeconds() - start;
-        }
-
-        return seconds / elapsed;
-    }
-
-    /** CPU nanoseconds per stereo sample of one effect (or all three) on noise. */
-    template <typename ProcessFunction>
-    double nanosecondsPerSample (int seconds, ProcessFunction&& process)
-    {
-        juce::AudioBuffer<float> noise (2, (int) benchRate);
-        juce::Random random (42);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < noise.getNumSamples(); ++i)
-                noise.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
-
-        juce::AudioBuffer<float> block (2, benchBlock);
-        const auto blocks = seconds * (int) benchRate / benchBlock;
-        const auto blocksInNoise = noise.getNumSamples() / benchBlock;
-
-        juce::ScopedNoDenormals noDenormals;
-        double busy = 0.0;
-
-        for (int b = 0; b < blocks; ++b)
-        {
-            const auto offset = (b % blocksInNoise) * benchBlock;
-            block.copyFrom (0, 0, noise, 0, offset, benchBlock);
-            block.copyFrom (1, 0, noise, 1, offset, benchBlock);
-
-            const auto start = threadCpuSeconds();
-            process (block.getWritePointer (0), block.getWritePointer (1), benchBlock);
-            busy += threadCpuSeconds() - start;
-        }
-
-        return busy * 1.0e9 / ((double) blocks * benchBlock);
-    }
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
+
+void setWorstCase (juce::AudioProcessorValueTreeState& state)
+{
+    for (int deck = 0; deck < 3; ++deck)
+    {
+        setPlainParameter (state, deckParamId (deck, ParamId::Deck::on), 1.0f);
+        setPlainParameter (state, deckParamId (deck, ParamId::Deck::source), (float) Source::violins);
+        setPlainParameter (state, deckParamId (deck, ParamId::Deck::filterType), (float) FilterType::arp24);
+        setPlainParameter (state, deckParamId (deck, ParamId::Deck::resonance), 0.7f);
+        setPlainParameter (state, deckParamId (deck, ParamId::Deck::filterEnvAmount), 1.0f);
+    }
+
+    setPlainParameter (state, ParamId::tapeAge, 0.8f);
+    setPlainParameter (state, ParamId::tapeHiss, 0.5f);
+    setPlainParameter (state, ParamId::chorusMode, 3.0f); // "I + II"
+    setPlainParameter (state, ParamId::delayMix, 0.5f);
+    setPlainParameter (state, ParamId::delayWobble, 1.0f);
+    setPlainParameter (state, ParamId::delayPingPong, 1.0f);
+    setPlainParameter (state, ParamId::reverbMix, 0.5f);
+}
+
+struct Scenario
+{
+    const char* title;
+    const char* preset;
+    const char* notes;
+    bool worstCase;
+};
+
+double realTimeFactor (const Scenario& scenario, int seconds)
+{
+    QuenlorAudioProcessor processor;
+    processor.setCurrentProgram (findFactoryPreset (scenario.preset));
+
+    if (scenario.worstCase)
+        setWorstCase (processor.apvts);
+
+    RenderTimeline timeline;
+    makeScenario (scenario.notes, benchRate, 1.0, timeline);
+
+    OfflineRenderer renderer (processor, benchRate, benchBlock, 120.0);
+
+    // Render one second at a time into a buffer already in memory, so only the
+    // processing is timed; the notes start in the first second and are held.
+    juce::AudioBuffer<float> output (2, (int) benchRate);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (output.getWritePointer (channel), 1.0f, output.getNumSamples());
+
+    const juce::MidiBuffer none;
+    double elapsed = 0.0;
+
+    for (int second = 0; second < seconds; ++second)
+    {
+        const auto start = threadCpuSeconds();
+        renderer.render (second == 0 ? timeline.events : none, output);
+        elapsed += threadCpuSeconds() - start;
+    }
+
+    return seconds / elapsed;
+}
+
+/** CPU nanoseconds per stereo sample of one effect (or all three) on noise. */
+template <typename ProcessFunction>
+double nanosecondsPerSample (int seconds, ProcessFunction&& process)
+{
+    juce::AudioBuffer<float> noise (2, (int) benchRate);
+    juce::Random random (42);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
+
+    juce::AudioBuffer<float> block (2, benchBlock);
+    const auto blocks = seconds * (int) benchRate / benchBlock;
+    const auto blocksInNoise = noise.getNumSamples() / benchBlock;
+
+    juce::ScopedNoDenormals noDenormals;
+    double busy = 0.0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto offset = (b % blocksInNoise) * benchBlock;
+        block.copyFrom (0, 0, noise, 0, offset, benchBlock);
+        block.copyFrom (1, 0, noise, 1, offset, benchBlock);
+
+        const auto start = threadCpuSeconds();
+        process (block.getWritePointer (0), block.getWritePointer (1), benchBlock);
+        busy += threadCpuSeconds() - start;
+    }
+
+    return busy * 1.0e9 / ((double) blocks * benchBlock);
+}
+} // namespace
 
 void runBenchmarks (int secondsPerScenario, std::ostream& out)
 {
@@ -145,12 +145,11 @@ void runBenchmarks (int secondsPerScenario, std::ostream& out)
     const auto chorusNs = nanosecondsPerSample (secondsPerScenario, runChorus);
     const auto echoNs = nanosecondsPerSample (secondsPerScenario, runEcho);
     const auto reverbNs = nanosecondsPerSample (secondsPerScenario, runReverb);
-    const auto allNs = nanosecondsPerSample (secondsPerScenario, [&] (float* l, float* r, int n)
-                                             {
-                                                 runChorus (l, r, n);
-                                                 runEcho (l, r, n);
-                                                 runReverb (l, r, n);
-                                             });
+    const auto allNs = nanosecondsPerSample (secondsPerScenario, [&] (float* l, float* r, int n) {
+        runChorus (l, r, n);
+        runEcho (l, r, n);
+        runReverb (l, r, n);
+    });
 
     out << "Effects alone at 48 kHz, 512-sample blocks (ns per stereo sample):\n"
         << "  chorus \"I + II\"                    " << chorusNs << "\n"

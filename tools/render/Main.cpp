@@ -11,80 +11,81 @@
 
 namespace
 {
-    const char* const usage =
-        "usage: render [options] --out FILE.wav\n"
-        "       render --bench [SECONDS]\n"
-        "       render --list-presets\n"
-        "options:\n"
-        "  --preset NAME|NUMBER   factory preset by name or 0-based program number (default Init)\n"
-        "  --scenario NAME        built-in notes: chord (default), held8, held16\n"
-        "  --midi FILE            play a standard MIDI file instead of a scenario\n"
-        "  --seconds S            length to render (default: the scenario's 5 s, or the\n"
-        "                         MIDI file's last event plus the synth's tail)\n"
-        "  --rate HZ              sample rate (default 48000)\n"
-        "  --block N              block size in samples (default 512)\n"
-        "  --tempo BPM            the host tempo given through the play head (default 120)\n"
-        "  --set ID=VALUE         set a parameter to a plain value after the preset (repeatable)\n";
+const char* const usage =
+    "usage: render [options] --out FILE.wav\n"
+    "       render --bench [SECONDS]\n"
+    "       render --list-presets\n"
+    "options:\n"
+    "  --preset NAME|NUMBER   factory preset by name or 0-based program number (default Init)\n"
+    "  --scenario NAME        built-in notes: chord (default), held8, held16\n"
+    "  --midi FILE            play a standard MIDI file instead of a scenario\n"
+    "  --seconds S            length to render (default: the scenario's 5 s, or the\n"
+    "                         MIDI file's last event plus the synth's tail)\n"
+    "  --rate HZ              sample rate (default 48000)\n"
+    "  --block N              block size in samples (default 512)\n"
+    "  --tempo BPM            the host tempo given through the play head (default 120)\n"
+    "  --set ID=VALUE         set a parameter to a plain value after the preset (repeatable)\n";
 
-    int fail (const juce::String& message)
-    {
-        std::cerr << "render: " << message << "\n" << usage;
-        return 1;
-    }
-
-    struct Options
-    {
-        juce::String preset { "Init" }, scenario { "chord" }, outPath;
-        juce::File midiFile;
-        double seconds = 0.0, sampleRate = 48000.0, tempo = 120.0;
-        int blockSize = 512;
-        juce::StringPairArray parameters;
-    };
-
-    int render (const Options& options)
-    {
-        QuenlorAudioProcessor processor;
-
-        const auto presetIndex = findFactoryPreset (options.preset);
-        if (presetIndex < 0)
-            return fail ("no factory preset \"" + options.preset + "\"");
-
-        processor.setCurrentProgram (presetIndex);
-
-        for (const auto& id : options.parameters.getAllKeys())
-            if (! setPlainParameter (processor.apvts, id, options.parameters[id].getFloatValue()))
-                return fail ("no parameter \"" + id + "\"");
-
-        RenderTimeline timeline;
-
-        if (options.midiFile != juce::File())
-        {
-            if (! loadMidiFile (options.midiFile, options.sampleRate, processor.getTailLengthSeconds(), timeline))
-                return fail ("cannot read the MIDI file " + options.midiFile.getFullPathName());
-
-            if (options.seconds > 0.0)
-                timeline.numSamples = (int) std::lround (options.seconds * options.sampleRate);
-        }
-        else if (! makeScenario (options.scenario, options.sampleRate, options.seconds, timeline))
-        {
-            return fail ("no scenario \"" + options.scenario + "\" (" + getScenarioNames().joinIntoString (", ") + ")");
-        }
-
-        juce::AudioBuffer<float> output (2, timeline.numSamples);
-        {
-            OfflineRenderer renderer (processor, options.sampleRate, options.blockSize, options.tempo);
-            renderer.render (timeline.events, output);
-        }
-
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath);
-        if (! writeWavFile (file, output, options.sampleRate))
-            return fail ("cannot write " + file.getFullPathName());
-
-        std::cout << "wrote " << file.getFullPathName() << ": " << timeline.numSamples << " samples, 2 channels, "
-                  << options.sampleRate << " Hz, preset \"" << getFactoryPresets()[(size_t) presetIndex].name << "\"\n";
-        return 0;
-    }
+int fail (const juce::String& message)
+{
+    std::cerr << "render: " << message << "\n"
+              << usage;
+    return 1;
 }
+
+struct Options
+{
+    juce::String preset { "Init" }, scenario { "chord" }, outPath;
+    juce::File midiFile;
+    double seconds = 0.0, sampleRate = 48000.0, tempo = 120.0;
+    int blockSize = 512;
+    juce::StringPairArray parameters;
+};
+
+int render (const Options& options)
+{
+    QuenlorAudioProcessor processor;
+
+    const auto presetIndex = findFactoryPreset (options.preset);
+    if (presetIndex < 0)
+        return fail ("no factory preset \"" + options.preset + "\"");
+
+    processor.setCurrentProgram (presetIndex);
+
+    for (const auto& id : options.parameters.getAllKeys())
+        if (! setPlainParameter (processor.apvts, id, options.parameters[id].getFloatValue()))
+            return fail ("no parameter \"" + id + "\"");
+
+    RenderTimeline timeline;
+
+    if (options.midiFile != juce::File())
+    {
+        if (! loadMidiFile (options.midiFile, options.sampleRate, processor.getTailLengthSeconds(), timeline))
+            return fail ("cannot read the MIDI file " + options.midiFile.getFullPathName());
+
+        if (options.seconds > 0.0)
+            timeline.numSamples = (int) std::lround (options.seconds * options.sampleRate);
+    }
+    else if (! makeScenario (options.scenario, options.sampleRate, options.seconds, timeline))
+    {
+        return fail ("no scenario \"" + options.scenario + "\" (" + getScenarioNames().joinIntoString (", ") + ")");
+    }
+
+    juce::AudioBuffer<float> output (2, timeline.numSamples);
+    {
+        OfflineRenderer renderer (processor, options.sampleRate, options.blockSize, options.tempo);
+        renderer.render (timeline.events, output);
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath);
+    if (! writeWavFile (file, output, options.sampleRate))
+        return fail ("cannot write " + file.getFullPathName());
+
+    std::cout << "wrote " << file.getFullPathName() << ": " << timeline.numSamples << " samples, 2 channels, "
+              << options.sampleRate << " Hz, preset \"" << getFactoryPresets()[(size_t) presetIndex].name << "\"\n";
+    return 0;
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {

@@ -4,14 +4,14 @@
 
 namespace
 {
-    void addNote (RenderTimeline& timeline, int note, int onSample, int offSample)
-    {
-        timeline.events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), onSample);
+void addNote (RenderTimeline& timeline, int note, int onSample, int offSample)
+{
+    timeline.events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), onSample);
 
-        if (offSample >= 0)
-            timeline.events.addEvent (juce::MidiMessage::noteOff (1, note), offSample);
-    }
+    if (offSample >= 0)
+        timeline.events.addEvent (juce::MidiMessage::noteOff (1, note), offSample);
 }
+} // namespace
 
 juce::StringArray getScenarioNames()
 {
@@ -121,6 +121,6 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
     if (writer == nullptr)
         return false;
 
-    stream.release();   // the writer owns the stream now
+    stream.release(); // the writer owns the stream now
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }

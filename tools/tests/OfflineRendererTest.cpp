@@ -9,79 +9,88 @@
 
 namespace
 {
-    /** A stand-in instrument that records what the renderer hands it: every block's size,
-        the play head's position and tempo, and each MIDI event's offset. It marks each
-        note-on in its output at the event's sample with the note number / 128. */
-    class RecordingProcessor : public juce::AudioProcessor
+/** A stand-in instrument that records what the renderer hands it: every block's size,
+    the play head's position and tempo, and each MIDI event's offset. It marks each
+    note-on in its output at the event's sample with the note number / 128. */
+class RecordingProcessor : public juce::AudioProcessor
+{
+public:
+    RecordingProcessor()
+        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
-    public:
-        RecordingProcessor()
-            : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-        {
-        }
+    }
 
-        struct Block { int numSamples; juce::int64 playHeadSample; double bpm; };
-
-        std::vector<Block> blocks;
-        double preparedRate = 0.0;
-        int preparedBlockSize = 0;
-
-        const juce::String getName() const override { return "Recorder"; }
-        void prepareToPlay (double rate, int samplesPerBlock) override { preparedRate = rate; preparedBlockSize = samplesPerBlock; }
-        void releaseResources() override {}
-
-        using AudioProcessor::processBlock;
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-        {
-            buffer.clear();
-
-            const auto position = getPlayHead()->getPosition();
-            blocks.push_back ({ buffer.getNumSamples(), *position->getTimeInSamples(), *position->getBpm() });
-
-            for (const auto event : midi)
-            {
-                const auto message = event.getMessage();
-                if (message.isNoteOn())
-                {
-                    EXPECT_LT (event.samplePosition, buffer.getNumSamples());
-                    buffer.setSample (0, event.samplePosition, (float) message.getNoteNumber() / 128.0f);
-                    buffer.setSample (1, event.samplePosition, -(float) message.getNoteNumber() / 128.0f);
-                }
-            }
-        }
-
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
+    struct Block
+    {
+        int numSamples;
+        juce::int64 playHeadSample;
+        double bpm;
     };
 
-    juce::File temporaryFile (const juce::String& extension)
+    std::vector<Block> blocks;
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+
+    const juce::String getName() const override { return "Recorder"; }
+    void prepareToPlay (double rate, int samplesPerBlock) override
     {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render-test", extension);
+        preparedRate = rate;
+        preparedBlockSize = samplesPerBlock;
     }
+    void releaseResources() override {}
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        buffer.clear();
+
+        const auto position = getPlayHead()->getPosition();
+        blocks.push_back ({ buffer.getNumSamples(), *position->getTimeInSamples(), *position->getBpm() });
+
+        for (const auto event : midi)
+        {
+            const auto message = event.getMessage();
+            if (message.isNoteOn())
+            {
+                EXPECT_LT (event.samplePosition, buffer.getNumSamples());
+                buffer.setSample (0, event.samplePosition, (float) message.getNoteNumber() / 128.0f);
+                buffer.setSample (1, event.samplePosition, -(float) message.getNoteNumber() / 128.0f);
+            }
+        }
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+juce::File temporaryFile (const juce::String& extension)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render-test", extension);
 }
+} // namespace
 
 TEST (OfflineRenderer, EventsLandAtTheirSampleWithinTheRightBlock)
 {
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
-    constexpr int total = 3000;   // five whole blocks and a short last one
+    constexpr int total = 3000; // five whole blocks and a short last one
 
     const std::vector<std::pair<int, int>> notes { { 0, 60 }, { 511, 61 }, { 512, 62 }, { 1000, 63 }, { 2999, 64 } };
 
     juce::MidiBuffer events;
     for (const auto& [position, note] : notes)
         events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), position);
-    events.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 90), total);   // past the end: left out
+    events.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 90), total); // past the end: left out
 
     RecordingProcessor recorder;
     juce::AudioBuffer<float> output (2, total);
@@ -92,7 +101,7 @@ TEST (OfflineRenderer, EventsLandAtTheirSampleWithinTheRightBlock)
 
     EXPECT_EQ (recorder.preparedRate, rate);
     EXPECT_EQ (recorder.preparedBlockSize, blockSize);
-    EXPECT_EQ (recorder.getPlayHead(), nullptr);   // the renderer takes its play head away
+    EXPECT_EQ (recorder.getPlayHead(), nullptr); // the renderer takes its play head away
 
     ASSERT_EQ (recorder.blocks.size(), 6u);
     for (size_t b = 0; b < recorder.blocks.size(); ++b)
@@ -120,7 +129,12 @@ TEST (OfflineRenderer, EventsLandAtTheirSampleWithinTheRightBlock)
 
 TEST (OfflineRenderer, RenderOfThePluginWritesAWavOfTheRightShape)
 {
-    struct Case { double rate; int blockSize; double seconds; };
+    struct Case
+    {
+        double rate;
+        int blockSize;
+        double seconds;
+    };
     const std::vector<Case> cases { { 44100.0, 256, 1.5 }, { 96000.0, 480, 0.25 } };
 
     for (const auto& c : cases)
@@ -196,9 +210,9 @@ TEST (OfflineRenderer, MidiFileEventsArePlacedAtTheirTimeInSamples)
         placed.push_back ({ event.samplePosition, event.getMessage().isNoteOn() });
 
     ASSERT_EQ (placed.size(), 2u);
-    EXPECT_EQ (placed[0], std::make_pair (28800, true));    // 0.6 s
-    EXPECT_EQ (placed[1], std::make_pair (72000, false));   // 1.5 s
-    EXPECT_EQ (timeline.numSamples, 72000 + 96000);         // the last event plus 2 s
+    EXPECT_EQ (placed[0], std::make_pair (28800, true));  // 0.6 s
+    EXPECT_EQ (placed[1], std::make_pair (72000, false)); // 1.5 s
+    EXPECT_EQ (timeline.numSamples, 72000 + 96000);       // the last event plus 2 s
 
     EXPECT_FALSE (loadMidiFile (temporaryFile (".mid"), 48000.0, 2.0, timeline));
 }

@@ -5,26 +5,26 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/vector/FastMath.h"
 #include "processor/effects/InterpolatedRead.h"
+#include "processor/vector/FastMath.h"
 
 namespace
 {
-    struct ChorusVoicing
-    {
-        double rateHz, depthMs, centreMs;
-    };
+struct ChorusVoicing
+{
+    double rateHz, depthMs, centreMs;
+};
 
-    ChorusVoicing voicingFor (int mode) noexcept
+ChorusVoicing voicingFor (int mode) noexcept
+{
+    switch (mode)
     {
-        switch (mode)
-        {
-            case 2:  return { 0.83, 2.2, 8.0 };
-            case 3:  return { 9.8, 0.45, 3.5 };
-            default: return { 0.5, 1.6, 7.0 };
-        }
+        case 2: return { 0.83, 2.2, 8.0 };
+        case 3: return { 9.8, 0.45, 3.5 };
+        default: return { 0.5, 1.6, 7.0 };
     }
 }
+} // namespace
 
 void Chorus::prepare (double newSampleRate)
 {
@@ -84,7 +84,7 @@ void Chorus::process (float* left, float* right, int numSamples, int mode) noexc
         const auto wetL = readInterpolated (ringL, readL, ringMask);
         const auto wetR = readInterpolated (ringR, readR, ringMask);
 
-        left[i]  = (float) (0.62 * left[i]  + 0.62 * wetL);
+        left[i] = (float) (0.62 * left[i] + 0.62 * wetL);
         right[i] = (float) (0.62 * right[i] + 0.62 * wetR);
 
         writeIndex = (writeIndex + 1) & ringMask;

@@ -5,18 +5,18 @@
 
 namespace
 {
-    juce::Reverb::Parameters wetOnly (float roomSize, float damping, float width)
-    {
-        juce::Reverb::Parameters parameters;
-        parameters.roomSize = roomSize;
-        parameters.damping = damping;
-        parameters.wetLevel = 1.0f;
-        parameters.dryLevel = 0.0f;
-        parameters.width = width;
-        parameters.freezeMode = 0.0f;
-        return parameters;
-    }
+juce::Reverb::Parameters wetOnly (float roomSize, float damping, float width)
+{
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = roomSize;
+    parameters.damping = damping;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    parameters.width = width;
+    parameters.freezeMode = 0.0f;
+    return parameters;
 }
+} // namespace
 
 void ReverbSection::prepare (double newSampleRate)
 {
@@ -85,9 +85,7 @@ void ReverbSection::process (float* left, float* right, int numSamples,
 
     reverb.processStereo (wetLeft.data(), wetRight.data(), numSamples);
 
-    const auto toneCoef = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi
-                                                    * 1800.0 * std::pow (15000.0 / 1800.0, (double) tone)
-                                                    / sampleRate));
+    const auto toneCoef = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 1800.0 * std::pow (15000.0 / 1800.0, (double) tone) / sampleRate));
     const auto dryGain = 1.0f - 0.35f * mix;
     const auto wetGain = 1.4f * mix;
 

@@ -3,34 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processor/vector/FastMath.h"
 #include "processor/effects/InterpolatedRead.h"
+#include "processor/vector/FastMath.h"
 #include "processor/vector/SoftClip.h"
 
 namespace
 {
-    constexpr float longestTimeMs = 3000.0f;
-    constexpr double widestWobbleMs = 3.5;
-    constexpr int shortestRing = 262144;
+constexpr float longestTimeMs = 3000.0f;
+constexpr double widestWobbleMs = 3.5;
+constexpr int shortestRing = 262144;
 
-    /** The smallest power-of-two line (at least 2^18) that holds the longest echo time plus
-        the full wobble swing at this rate, so long echoes never wrap onto newer input. */
-    int ringSizeFor (double sampleRate) noexcept
-    {
-        const auto longestDelay = (longestTimeMs + widestWobbleMs) * 0.001 * sampleRate;
-        auto size = shortestRing;
+/** The smallest power-of-two line (at least 2^18) that holds the longest echo time plus
+    the full wobble swing at this rate, so long echoes never wrap onto newer input. */
+int ringSizeFor (double sampleRate) noexcept
+{
+    const auto longestDelay = (longestTimeMs + widestWobbleMs) * 0.001 * sampleRate;
+    auto size = shortestRing;
 
-        while ((double) size < longestDelay + 1.0)
-            size *= 2;
+    while ((double) size < longestDelay + 1.0)
+        size *= 2;
 
-        return size;
-    }
-
-    float onePoleCoefficient (double cutoffHz, double sampleRate) noexcept
-    {
-        return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoffHz / sampleRate));
-    }
+    return size;
 }
+
+float onePoleCoefficient (double cutoffHz, double sampleRate) noexcept
+{
+    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoffHz / sampleRate));
+}
+} // namespace
 
 void TapeEcho::prepare (double newSampleRate)
 {
@@ -118,7 +118,7 @@ void TapeEcho::process (float* left, float* right, int numSamples,
         ringL[(size_t) writeIndex] = toneLeft - lowCutLeft;
         ringR[(size_t) writeIndex] = toneRight - lowCutRight;
 
-        left[i]  += readL * mix;
+        left[i] += readL * mix;
         right[i] += readR * mix;
 
         writeIndex = (writeIndex + 1) & mask;

@@ -28,7 +28,7 @@ void DeckFilter::setParameters (int newType, double cutoffHz, double resonance) 
     {
         // Jupiter 12 has its own, softer resonance law.
         const double R = type == FilterType::jupiter12 ? 1.0 / (2.0 * (16.0 * r * r + 0.55))
-                                   : 1.0 / (2.0 * (28.0 * r * r + 0.6));
+                                                       : 1.0 / (2.0 * (28.0 * r * r + 0.6));
         svfF = (float) f;
         svfR = (float) R;
         svfH = (float) (1.0 / (1.0 + 2.0 * R * f + f * f));

@@ -170,9 +170,9 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
 
     switch (numRuns)
     {
-        case 1:  runInLockstep<1> (runs, length); break;
-        case 2:  runInLockstep<2> (runs, length); break;
-        case 3:  runInLockstep<3> (runs, length); break;
+        case 1: runInLockstep<1> (runs, length); break;
+        case 2: runInLockstep<2> (runs, length); break;
+        case 3: runInLockstep<3> (runs, length); break;
         default: runInLockstep<4> (runs, length); break;
     }
 }

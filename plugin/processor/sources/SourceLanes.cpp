@@ -213,10 +213,10 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
 {
     switch (lanes[0].source->numFormants)
     {
-        case 0:  finishInLanes<0> (lanes, numSamples); break;
-        case 1:  finishInLanes<1> (lanes, numSamples); break;
-        case 2:  finishInLanes<2> (lanes, numSamples); break;
-        case 3:  finishInLanes<3> (lanes, numSamples); break;
+        case 0: finishInLanes<0> (lanes, numSamples); break;
+        case 1: finishInLanes<1> (lanes, numSamples); break;
+        case 2: finishInLanes<2> (lanes, numSamples); break;
+        case 3: finishInLanes<3> (lanes, numSamples); break;
         default: finishInLanes<4> (lanes, numSamples); break;
     }
 }

@@ -7,15 +7,15 @@
 struct SourceLane
 {
     SourceModel* source;
-    const double* frequencies;  // the played frequency of each sample
-    float* samples;             // the oscillators in, the tape stage's output out
+    const double* frequencies; // the played frequency of each sample
+    float* samples;            // the oscillators in, the tape stage's output out
     float level;
 
-    float* ageState;            // the age low-pass's state, carried from chunk to chunk
-    const float* ageDips;       // the dropout dips, or null with the age stage off
+    float* ageState;      // the age low-pass's state, carried from chunk to chunk
+    const float* ageDips; // the dropout dips, or null with the age stage off
     float ageCoef, ageDrive, ageNormaliser;
-    const float* hissShare;     // the hiss to add, or null with the hiss off
-    const float* fades;         // the tape's fade, or null for an endless tape
+    const float* hissShare; // the hiss to add, or null with the hiss off
+    const float* fades;     // the tape's fade, or null for an endless tape
 };
 
 /** Finishes one to four tape sources of one kind (one-pole, low-pass, formants, breath noise)

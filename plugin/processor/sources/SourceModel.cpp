@@ -6,9 +6,9 @@
 #include <juce_core/juce_core.h>
 
 #include "processor/Choices.h"
+#include "processor/sources/SourceLanes.h"
 #include "processor/vector/FastMath.h"
 #include "processor/vector/Lanes.h"
-#include "processor/sources/SourceLanes.h"
 
 namespace
 {
@@ -290,11 +290,11 @@ void SourceModel::addSaws (const double* increments, float* s, int numSamples) n
 {
     switch (numSaws)
     {
-        case 1:  addSawBank<1> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 2:  addSawBank<2> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 3:  addSawBank<3> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 4:  addSawBank<4> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
-        case 5:  addSawBank<5> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 1: addSawBank<1> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 2: addSawBank<2> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 3: addSawBank<3> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 4: addSawBank<4> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
+        case 5: addSawBank<5> (sawPhases.data(), sawRatios.data(), increments, s, numSamples); break;
         default: break;
     }
 }

@@ -122,7 +122,7 @@ struct SourceModel
     int numPartials = 0;
     int noiseRetuneCounter = 0;
     float sawMixGain = 1.0f;
-    float sawNormaliser = 1.0f;  // sawMixGain / sqrt (numSaws), set with the detunings
+    float sawNormaliser = 1.0f; // sawMixGain / sqrt (numSaws), set with the detunings
     float dryLevel = 1.0f;
     float noiseLevel = 0.0f;
     float outputGain = 1.0f;

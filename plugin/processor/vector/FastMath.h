@@ -18,14 +18,14 @@ inline double sinCycles (double x) noexcept
     if (whole > shifted)
         whole -= 1.0;
 
-    double t = x - whole;  // -0.5 .. 0.5
+    double t = x - whole; // -0.5 .. 0.5
 
     if (t > 0.25)
         t = 0.5 - t;
     else if (t < -0.25)
         t = -0.5 - t;
 
-    const double a = 6.283185307179586476925286766559 * t;  // -pi/2 .. pi/2
+    const double a = 6.283185307179586476925286766559 * t; // -pi/2 .. pi/2
     const double a2 = a * a;
 
     double p = -1.0 / 355687428096000.0;

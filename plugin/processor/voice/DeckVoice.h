@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "processor/filters/DeckFilter.h"
-#include "processor/voice/Envelope.h"
 #include "processor/sources/SourceModel.h"
+#include "processor/voice/Envelope.h"
 
 /** One deck of a voice: its source, its two envelopes, its filter, the states of the tape
     stage's age and hiss low-passes, and the last cutoff offset with its factor 2^octaves. */

@@ -39,8 +39,7 @@ void TapeModel::begin (const GlobalVoiceSettings& global, double sampleRate, Tap
     hissGain = global.tapeHiss;
 
     // The age low-pass runs at 16 kHz for a new tape and closes to 3 kHz for an old one.
-    ageCoef = ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge)
-                                               / sampleRate))
+    ageCoef = ageOn ? (float) (1.0 - std::exp (-twoPi * 16000.0 * std::pow (0.1875, (double) global.tapeAge) / sampleRate))
                     : 0.0f;
     ageDrive = global.tapeAge + 1.0f;
     ageNormaliser = 1.0f / (0.5f * global.tapeAge + 1.0f);

@@ -5,8 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/vector/FastMath.h"
 #include "processor/sources/Noise.h"
+#include "processor/vector/FastMath.h"
 #include "processor/vector/SoftClip.h"
 #include "processor/voice/VoiceSettings.h"
 
@@ -41,18 +41,18 @@ struct TapeMotion
 {
     SineRotor wow, flutter, dropoutSine, dropoutRipple;
     double wowPhase = 0.0, flutterPhase = 0.0, dropoutPhase = 0.0;
-    double startLag = 1.0;  // exp (-time / 0.075)
-    double time = 0.0;      // seconds since note-on
+    double startLag = 1.0; // exp (-time / 0.075)
+    double time = 0.0;     // seconds since note-on
     float drift = 0.0f;
-    uint32_t random = 0;    // the voice's random state: the drift draws, then the hiss draws
+    uint32_t random = 0; // the voice's random state: the drift draws, then the hiss draws
 };
 
 /** What the tape does at one sample. */
 struct TapeSample
 {
-    double cents;   // pitch deviation of the tape sources
-    float fade;     // the length fade, 1 until the tape runs out
-    float dropout;  // 0..1, only with the age stage on
+    double cents;  // pitch deviation of the tape sources
+    float fade;    // the length fade, 1 until the tape runs out
+    float dropout; // 0..1, only with the age stage on
 };
 
 struct TapeModel
@@ -69,7 +69,7 @@ struct TapeModel
 
         const double wowSine = advance (m.wowPhase, wowIncrement) ? m.wow.resync (m.wowPhase) : m.wow.step();
         const double flutterSine = advance (m.flutterPhase, flutterIncrement) ? m.flutter.resync (m.flutterPhase)
-                                                                               : m.flutter.step();
+                                                                              : m.flutter.step();
 
         const float r = nextNoise (m.random);
         m.drift += (r - 4.0f * m.drift) * 0.00002f;

@@ -33,8 +33,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/vector/FastMath.h"
 #include "processor/filters/FilterRun.h"
+#include "processor/vector/FastMath.h"
 #include "processor/vector/Lanes.h"
 
 std::atomic<int32_t> voiceAgeCounter { 0 };
@@ -414,8 +414,7 @@ void Voice::runFilterEnvelope (const CallState& c, const Modulation& m, size_t d
     int updates = 0;
 
     // The cutoff at sample j from the filter envelope's level then.
-    const auto updateCutoff = [&] (int j)
-    {
+    const auto updateCutoff = [&] (int j) {
         const double octaves = 6.0 * b.velocityScale * deck.filterEnvelope.level * settings.filterEnvAmount
                              + b.keyOctaves + m.lfo[j] * c.global->lfoFilter;
         if (! (octaves == deck.cutoffOctaves))

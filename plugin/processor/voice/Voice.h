@@ -5,27 +5,27 @@
 #include <cstdint>
 
 #include "processor/Choices.h"
-#include "processor/voice/DeckVoice.h"
-#include "processor/vector/FastMath.h"
 #include "processor/filters/FilterRun.h"
 #include "processor/sources/SourceLanes.h"
+#include "processor/vector/FastMath.h"
+#include "processor/voice/DeckVoice.h"
 #include "processor/voice/TapeModel.h"
 #include "processor/voice/VoiceSettings.h"
 
 /** Output level of each source, by source index. */
 inline constexpr std::array<float, Source::count> sourceLevels {
-    0.357f,  // Flute
-    0.622f,  // Strings
-    0.757f,  // Violins
-    0.479f,  // Cello
-    0.695f,  // Choir
-    0.448f,  // Male Choir
-    0.576f,  // Brass
-    0.503f,  // Vibes
-    0.431f,  // Saw
-    0.274f,  // Pulse
-    0.428f,  // Triangle
-    0.363f,  // Sine
+    0.357f, // Flute
+    0.622f, // Strings
+    0.757f, // Violins
+    0.479f, // Cello
+    0.695f, // Choir
+    0.448f, // Male Choir
+    0.576f, // Brass
+    0.503f, // Vibes
+    0.431f, // Saw
+    0.274f, // Pulse
+    0.428f, // Triangle
+    0.363f, // Sine
 };
 
 /** Counts note starts across every instance in the process; each start keeps its value as the
@@ -112,7 +112,7 @@ private:
         float bendSemitones, vibratoDepth, halfLfoAmp;
         std::array<DeckBlock, 3> block;
         double glideFactor;
-        double f0Pitch, f0;  // the base frequency, recomputed only when the pitch moves
+        double f0Pitch, f0; // the base frequency, recomputed only when the pitch moves
         TapeModel tape;
         TapeMotion motion;
     };
@@ -141,7 +141,7 @@ private:
         FilterCoefficients coefficients[chunkSize / 8 + 1];
         int firstUpdate;
         int length;
-        bool sourcePending;  // a tape source whose filters and tape stage are still to run
+        bool sourcePending; // a tape source whose filters and tape stage are still to run
     };
 
     /** The chunk's per-sample values that the decks' tape stages share. */
