@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "StereoSignal.h"
@@ -318,4 +319,26 @@ TEST (TapeEcho, HighFeedbackStaysBoundedByTheClipper)
     }
 
     EXPECT_EQ (outputs[0], outputs[1]); // feedback is clamped to 0.97
+}
+
+TEST (TapeEcho, ATimeThatWasNotANumberLeavesNoTrace)
+{
+    // The delay glides towards its target; a target that is not a number must not stick in it,
+    // or the echo would stay at its shortest once the time is good again.
+    TapeEcho echo;
+    echo.prepare (48000.0);
+
+    EchoSettings broken;
+    broken.timeMs = std::numeric_limits<float>::quiet_NaN();
+    Stereo silence (2048);
+    run (echo, silence, broken);
+
+    EchoSettings settings; // 100 ms
+    settle (echo, settings);
+
+    Stereo signal (4800 + 2000);
+    signal.left[0] = 1.0f;
+    run (echo, signal, settings);
+
+    EXPECT_EQ (indexOfPeak (signal.left, 1, (int) signal.left.size()), 4800);
 }

@@ -64,8 +64,9 @@ void ReverbSection::process (float* left, float* right, int numSamples,
 
     reverb.setParameters (wetOnly (0.69f * size + 0.3f, damping, width));
 
-    const auto preDelay = juce::jlimit (0.0, (double) (preDelaySize - 1), std::floor (preDelayMs * 0.001 * sampleRate));
-    const auto p = (int) preDelay;
+    // Written so that a pre-delay that is not a number reads as none, never as an index.
+    const auto preDelaySamples = std::floor (preDelayMs * 0.001 * sampleRate);
+    const auto p = preDelaySamples > 0.0 ? (int) std::min (preDelaySamples, (double) (preDelaySize - 1)) : 0;
     constexpr auto mask = preDelaySize - 1;
 
     auto& ringL = preDelayRings[0];

@@ -62,7 +62,9 @@ void TapeEcho::process (float* left, float* right, int numSamples,
     if (mix < 0.0005f)
         return;
 
-    const auto target = (double) juce::jlimit (5.0f, longestTimeMs, timeMs) * 0.001 * sampleRate;
+    // A time that is not a number counts as the shortest, so the gliding delay never takes it in.
+    const auto time = timeMs > 5.0f ? std::min (timeMs, longestTimeMs) : 5.0f;
+    const auto target = (double) time * 0.001 * sampleRate;
     const auto toneCoef = onePoleCoefficient (1200.0 * std::pow (11000.0 / 1200.0, (double) tone), sampleRate);
     const auto lowCoef = onePoleCoefficient (110.0, sampleRate);
     const auto fb = juce::jlimit (0.0f, 0.97f, feedback);
