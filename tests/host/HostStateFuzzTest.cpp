@@ -263,15 +263,6 @@ std::vector<double> hostValues (const RawVst3Plugin& plugin, bool withBypass = t
     }
     return values;
 }
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (HostStateFuzz, MutatedStatesNeitherCrashNorHangNorBreakTheSound)

@@ -295,15 +295,6 @@ std::map<juce::String, juce::String> processorValues (const RawVst3Plugin& plugi
         values[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
     return values;
 }
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (HostVst3, ValuesNoParameterCanTakeAreIgnoredOrClamped)

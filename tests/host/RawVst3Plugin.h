@@ -4,6 +4,7 @@
 // drives it: the module's factory, an IComponent, an IEditController, an IAudioProcessor, and
 // the parameter changes that travel between host and plug-in with every process call.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -90,3 +91,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (RawVst3Plugin)
 };
+
+/** True when every sample the plug-in gave back is a finite number. */
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+    return true;
+}
