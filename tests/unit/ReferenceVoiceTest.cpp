@@ -37,21 +37,7 @@ namespace
 {
 constexpr double tolerance = 256.0 / 16777216.0;
 
-enum Source
-{
-    flute,
-    strings,
-    violins,
-    cello,
-    choir,
-    maleChoir,
-    brass,
-    vibes,
-    saw,
-    pulse,
-    triangle,
-    sine
-};
+using namespace Source; // the deck sources by name
 enum Filter
 {
     moog,
@@ -133,7 +119,7 @@ void defaultSettings (Decks& decks, GlobalVoiceSettings& global)
     global.tapeSpeed = 35.0f;
 }
 
-void useSources (Decks& decks, Source a, Source b, Source c)
+void useSources (Decks& decks, int a, int b, int c)
 {
     decks[0].source = a;
     decks[1].source = b;

@@ -4,25 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "SignalMeasure.h"
+#include "processor/Choices.h"
 #include "processor/sources/SourceModel.h"
 
 namespace
 {
-enum Source
-{
-    flute,
-    strings,
-    violins,
-    cello,
-    choir,
-    maleChoir,
-    brass,
-    vibes,
-    saw,
-    pulse,
-    triangle,
-    sine
-};
+using namespace Source; // the deck sources by name
 
 SourceModel makeSource (double sampleRate, int type, uint32_t seed = 1234u, double pulseWidth = 0.5)
 {
