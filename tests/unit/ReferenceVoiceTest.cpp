@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ReferenceVoice.h"
+#include "processor/vector/WideKernels.h"
 #include "processor/voice/Voice.h"
 
 // The engine's voices against the plain reference voice of ReferenceVoice.h, sample by
@@ -338,6 +339,7 @@ struct Comparison
     double largestDifference = 0.0; // relative to the peak
     double peak = 0.0;
     size_t worstSample = 0;
+    std::vector<float> engineLeft, engineRight;
 };
 
 /** Plays the performance on five engine voices and five reference voices at `sampleRate`. */
@@ -450,12 +452,18 @@ Comparison compare (const Scenario& scenario, double sampleRate)
     }
 
     result.largestDifference = result.peak > 0.0 ? largest / result.peak : largest;
+    result.engineLeft = std::move (left);
+    result.engineRight = std::move (right);
     return result;
 }
 } // namespace
 
+// The engine's baseline kernels follow the reference; where the processor runs the wide
+// kernels (AVX2), they must render the very same samples as the baseline.
 class ReferenceVoice : public ::testing::TestWithParam<double>
 {
+protected:
+    void TearDown() override { setWideKernels (true); }
 };
 
 TEST_P (ReferenceVoice, EngineVoicesFollowItSampleBySample)
@@ -463,9 +471,23 @@ TEST_P (ReferenceVoice, EngineVoicesFollowItSampleBySample)
     const double sampleRate = GetParam();
     double largest = 0.0;
 
+    setWideKernels (true);
+    const bool wideToo = wideKernelsOn();
+    if (! wideToo)
+        std::cout << "this processor runs the baseline kernels alone\n";
+
     for (const auto& scenario : scenarios())
     {
+        setWideKernels (false);
         const auto result = compare (scenario, sampleRate);
+
+        if (wideToo)
+        {
+            setWideKernels (true);
+            const auto wide = compare (scenario, sampleRate);
+            EXPECT_TRUE (wide.engineLeft == result.engineLeft && wide.engineRight == result.engineRight)
+                << scenario.name << ": the wide kernels render other samples than the baseline";
+        }
 
         EXPECT_GT (result.peak, 0.05) << scenario.name << " plays nothing";
         EXPECT_LE (result.largestDifference, tolerance)

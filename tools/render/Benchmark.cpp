@@ -10,6 +10,7 @@
 #include "processor/effects/Chorus.h"
 #include "processor/effects/ReverbSection.h"
 #include "processor/effects/TapeEcho.h"
+#include "processor/vector/WideKernels.h"
 
 namespace
 {
@@ -125,8 +126,8 @@ void runBenchmarks (int secondsPerScenario, std::ostream& out)
     };
 
     out << std::fixed << std::setprecision (1)
-        << "Real-time factor at 48 kHz, 512-sample blocks, one thread ("
-        << secondsPerScenario << " s of audio each):\n";
+        << "Real-time factor at 48 kHz, 512-sample blocks, one thread, "
+        << (wideKernelsOn() ? "wide" : "baseline") << " kernels (" << secondsPerScenario << " s of audio each):\n";
 
     for (const auto& scenario : scenarios)
         out << "  " << std::left << std::setw (36) << scenario.title

@@ -8,6 +8,7 @@
 #include "RenderSupport.h"
 #include "presets/FactoryPresets.h"
 #include "processor/QuenlorAudioProcessor.h"
+#include "processor/vector/WideKernels.h"
 
 namespace
 {
@@ -24,7 +25,9 @@ const char* const usage =
     "  --rate HZ              sample rate (default 48000)\n"
     "  --block N              block size in samples (default 512)\n"
     "  --tempo BPM            the host tempo given through the play head (default 120)\n"
-    "  --set ID=VALUE         set a parameter to a plain value after the preset (repeatable)\n";
+    "  --set ID=VALUE         set a parameter to a plain value after the preset (repeatable)\n"
+    "  --kernels wide|baseline  the engine's kernels: wide (AVX2, the default where the\n"
+    "                         processor has it) or baseline (any x86-64); before --bench too\n";
 
 int fail (const juce::String& message)
 {
@@ -99,6 +102,16 @@ int main (int argc, char* argv[])
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
+
+        if (arg == "--kernels" && i + 1 < args.size())
+        {
+            const auto& kernels = args[++i];
+            if (kernels != "wide" && kernels != "baseline")
+                return fail ("no kernels \"" + kernels + "\" (wide, baseline)");
+
+            setWideKernels (kernels == "wide");
+            continue;
+        }
 
         if (arg == "--bench")
         {

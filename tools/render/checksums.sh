@@ -4,10 +4,14 @@
 # sources on all three decks with the tape controls, LFO and filter envelope turned up.
 # Compare two runs with diff to show that a change to the engine keeps its output to the bit.
 #
-# Usage: tools/render/checksums.sh [path/to/render] > checksums.txt
+# The engine's baseline kernels are rendered unless a second argument asks for the wide ones,
+# which differ from them in the last bits.
+#
+# Usage: tools/render/checksums.sh [path/to/render [baseline|wide]] > checksums.txt
 set -euo pipefail
 
 render="${1:-build-release/tools/render}"
+kernels="${2:-baseline}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
@@ -56,7 +60,7 @@ done
 printf '%s\n' "${jobs[@]}" | xargs -P "${CHECKSUM_JOBS:-3}" -d '\n' -I {} bash -c '
     name="${1%%	*}"
     args="${1#*	}"
-    eval "\"$2\" $args --out \"$3/$name.wav\"" > /dev/null' _ {} "$render" "$out"
+    eval "\"$2\" --kernels $4 $args --out \"$3/$name.wav\"" > /dev/null' _ {} "$render" "$out" "$kernels"
 
 cd "$out"
 md5sum -- *.wav | sort -k2 -V

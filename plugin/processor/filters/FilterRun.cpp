@@ -1,6 +1,7 @@
 #include "processor/filters/FilterRun.h"
 
 #include "processor/vector/Lanes.h"
+#include "processor/vector/WideKernels.h"
 
 namespace
 {
@@ -201,7 +202,9 @@ bool runTypeInLanes (int type, FilterRun* runs, int numGroups, int length) noexc
 }
 } // namespace
 
-void runFilters (FilterRun* runs, int numRuns, int length) noexcept
+namespace
+{
+void runAll (FilterRun* runs, int numRuns, int length) noexcept
 {
     constexpr int groupSize = 4;
     constexpr int maxGroupsAtOnce = maxFilterRunsAtOnce / groupSize;
@@ -238,4 +241,10 @@ void runFilters (FilterRun* runs, int numRuns, int length) noexcept
         default: break;
     }
     // clang-format on
+}
+} // namespace
+
+void runFilters (FilterRun* runs, int numRuns, int length) noexcept
+{
+    runKernel ([=] (auto) { runAll (runs, numRuns, length); });
 }

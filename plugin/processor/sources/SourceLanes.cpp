@@ -5,6 +5,7 @@
 
 #include "processor/filters/BiquadLanes.h"
 #include "processor/vector/Lanes.h"
+#include "processor/vector/WideKernels.h"
 #include "processor/voice/TapeModel.h"
 
 namespace
@@ -220,9 +221,9 @@ void finish (const SourceLane* lanes, int numSamples) noexcept
         default: finishInLanes<4> (lanes, numSamples); break;
     }
 }
-} // namespace
 
-void finishTapeSources (const SourceLane* lanes, int count, int numSamples) noexcept
+/** Fewer than four lanes take copies of the first in the spare ones. */
+void finishInLanes (const SourceLane* lanes, int count, int numSamples) noexcept
 {
     if (count >= numLanes)
     {
@@ -252,4 +253,10 @@ void finishTapeSources (const SourceLane* lanes, int count, int numSamples) noex
     }
 
     finish (all.data(), numSamples);
+}
+} // namespace
+
+void finishTapeSources (const SourceLane* lanes, int count, int numSamples) noexcept
+{
+    runKernel ([=] (auto) { finishInLanes (lanes, count, numSamples); });
 }

@@ -9,6 +9,7 @@
 #include "processor/sources/SourceLanes.h"
 #include "processor/vector/FastMath.h"
 #include "processor/vector/Lanes.h"
+#include "processor/vector/WideKernels.h"
 
 namespace
 {
@@ -339,7 +340,7 @@ namespace
     partial after another would add them. The phases stay in [0, 1), so the sines need no
     floor. With fewer than four partials, the spare lanes run
     on a copy of partial 0 and are left out. */
-template <int numPartials>
+template <int numPartials, bool wide>
 void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, int numSamples) noexcept
 {
     constexpr bool second = numPartials > 2;
@@ -357,21 +358,26 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
     DoubleLanes levelB = pairOf (2, &Partial::level), decayB = pairOf (2, &Partial::decayFactor);
     const Lanes gains = Lanes::of (slot (0).gain, slot (1).gain, slot (2).gain, slot (3).gain);
 
-    // Each sample's phases (one more than the samples, for an even count) and the partials'
-    // levels rounded to float, one set per sample if they decay.
-    DoubleLanes phasesA[maxChunk + 1], phasesB[maxChunk + 1];
+    // Each sample's phases, all four partials' side by side (one more than the samples, for an
+    // even count), and the partials' levels rounded to float, one set per sample if they decay.
+    alignas (32) double quadPhases[maxChunk + 1][4];
+    DoubleLanes phasesA[maxChunk + 1];
     Lanes scales[maxChunk];
 
     for (int j = 0; j < numSamples; ++j)
     {
         const DoubleLanes increment (dt[j]);
         advancePhases (phaseA, increment * ratioA);
-        phasesA[j] = phaseA;
 
         if (second)
         {
             advancePhases (phaseB, increment * ratioB);
-            phasesB[j] = phaseB;
+            phaseA.store (quadPhases[j]);
+            phaseB.store (quadPhases[j] + 2);
+        }
+        else
+        {
+            phasesA[j] = phaseA;
         }
 
         if (decay || j == 0)
@@ -385,36 +391,75 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
         }
     }
 
-    phasesA[numSamples] = phasesA[numSamples - 1];
     if (second)
-        phasesB[numSamples] = phasesB[numSamples - 1];
+        std::copy (quadPhases[numSamples - 1], quadPhases[numSamples - 1] + 4, quadPhases[numSamples]);
+    else
+        phasesA[numSamples] = phasesA[numSamples - 1];
 
-    const auto addSample = [&] (int j, DoubleLanes sineA, DoubleLanes sineB) {
-        alignas (16) float values[4];
-        (toSamples (sineA, sineB) * scales[decay ? j : 0] * gains).store (values);
+    // The partials' values at samples j and j + 1, one partial per lane.
+    const auto valuesAt = [&] (int j, Lanes& first, Lanes& next) {
+        const auto scaled = [&] (int k, DoubleLanes sineA, DoubleLanes sineB) {
+            return toSamples (sineA, sineB) * scales[decay ? k : 0] * gains;
+        };
 
-        float sum = s[j];
-        for (int i = 0; i < numPartials; ++i)
-            sum += values[i];
-        s[j] = sum;
-    };
-
-    for (int j = 0; j < numSamples; j += 2)
-    {
-        if (second)
+        if constexpr (! second)
         {
-            using Quad = Twin<Twin<DoubleLanes>>;
-            const Quad sines = sinUnitCyclesOf (Quad ({ phasesA[j], phasesB[j] }, { phasesA[j + 1], phasesB[j + 1] }));
-            addSample (j, sines.low.low, sines.low.high);
-            if (j + 1 < numSamples)
-                addSample (j + 1, sines.high.low, sines.high.high);
+            const auto sines = sinUnitCyclesOf (Twin<DoubleLanes> (phasesA[j], phasesA[j + 1]));
+            first = scaled (j, sines.low, DoubleLanes (0.0));
+            next = scaled (j + 1, sines.high, DoubleLanes (0.0));
+        }
+        else if constexpr (wide)
+        {
+            // Four doubles fill one register of the wide build; the baseline takes them as two pairs.
+            using Pair = Twin<DoubleQuad>;
+            const Pair sines = sinUnitCyclesOf (Pair (DoubleQuad::ofValues (quadPhases[j]),
+                                                      DoubleQuad::ofValues (quadPhases[j + 1])));
+            first = scaled (j, sines.low.low(), sines.low.high());
+            next = scaled (j + 1, sines.high.low(), sines.high.high());
         }
         else
         {
-            const auto sines = sinUnitCyclesOf (Twin<DoubleLanes> (phasesA[j], phasesA[j + 1]));
-            addSample (j, sines.low, DoubleLanes (0.0));
-            if (j + 1 < numSamples)
-                addSample (j + 1, sines.high, DoubleLanes (0.0));
+            using Quad = Twin<Twin<DoubleLanes>>;
+            const auto pairs = [&quadPhases] (int k) {
+                return Twin<DoubleLanes> (DoubleLanes::load (quadPhases[k]), DoubleLanes::load (quadPhases[k] + 2));
+            };
+            const Quad sines = sinUnitCyclesOf (Quad (pairs (j), pairs (j + 1)));
+            first = scaled (j, sines.low.low, sines.low.high);
+            next = scaled (j + 1, sines.high.low, sines.high.high);
+        }
+    };
+
+    // Four samples at a time, turned so that each lane is a sample: every sample then adds its
+    // partials in the partials' order, four samples in one go.
+    int j = 0;
+
+    for (; j + 4 <= numSamples; j += 4)
+    {
+        Lanes values[4];
+        valuesAt (j, values[0], values[1]);
+        valuesAt (j + 2, values[2], values[3]);
+        transpose (values[0], values[1], values[2], values[3]);
+
+        Lanes sum = Lanes::load (s + j);
+        for (int i = 0; i < numPartials; ++i)
+            sum = sum + values[i];
+        sum.store (s + j);
+    }
+
+    for (; j < numSamples; j += 2)
+    {
+        alignas (16) float values[2][4];
+        Lanes first, next;
+        valuesAt (j, first, next);
+        first.store (values[0]);
+        next.store (values[1]);
+
+        for (int k = 0; k < 2 && j + k < numSamples; ++k)
+        {
+            float sum = s[j + k];
+            for (int i = 0; i < numPartials; ++i)
+                sum += values[k][i];
+            s[j + k] = sum;
         }
     }
 
@@ -430,18 +475,28 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
         partials[i].level = levels[i];
     }
 }
+
+/** The partials of a source, in the lanes of the build it runs in. */
+template <bool wide>
+void addPartialBanks (SourceModel& source, const double* increments, float* s, int numSamples) noexcept
+{
+    auto* const partials = source.partials.data();
+    const bool decay = source.partialsDecay;
+
+    switch (source.numPartials)
+    {
+        case 1: addPartialBank<1, wide> (partials, decay, increments, s, numSamples); break;
+        case 2: addPartialBank<2, wide> (partials, decay, increments, s, numSamples); break;
+        case 3: addPartialBank<3, wide> (partials, decay, increments, s, numSamples); break;
+        case 4: addPartialBank<4, wide> (partials, decay, increments, s, numSamples); break;
+        default: break;
+    }
+}
 } // namespace
 
 void SourceModel::addPartials (const double* increments, float* s, int numSamples) noexcept
 {
-    switch (numPartials)
-    {
-        case 1: addPartialBank<1> (partials.data(), partialsDecay, increments, s, numSamples); break;
-        case 2: addPartialBank<2> (partials.data(), partialsDecay, increments, s, numSamples); break;
-        case 3: addPartialBank<3> (partials.data(), partialsDecay, increments, s, numSamples); break;
-        case 4: addPartialBank<4> (partials.data(), partialsDecay, increments, s, numSamples); break;
-        default: break;
-    }
+    addPartialBanks<false> (*this, increments, s, numSamples);
 }
 
 void SourceModel::renderChunk (const double* frequencies, float level, float* out, int numSamples) noexcept
@@ -451,6 +506,14 @@ void SourceModel::renderChunk (const double* frequencies, float level, float* ou
 }
 
 bool SourceModel::renderOscillators (const double* frequencies, float level, float* out, int numSamples) noexcept
+{
+    bool pending = false;
+    runKernel ([&] (auto wide) { pending = renderOscillatorsHere<wide> (frequencies, level, out, numSamples); });
+    return pending;
+}
+
+template <bool wide>
+bool SourceModel::renderOscillatorsHere (const double* frequencies, float level, float* out, int numSamples) noexcept
 {
     double dt[maxChunk];
     for (int j = 0; j < numSamples; ++j)
@@ -512,7 +575,7 @@ bool SourceModel::renderOscillators (const double* frequencies, float level, flo
         for (int j = 0; j < numSamples; ++j)
             s[j] = shapeSaws (s[j], onePoleState);
 
-    addPartials (dt, s, numSamples);
+    addPartialBanks<wide> (*this, dt, s, numSamples);
 
     return true;
 }

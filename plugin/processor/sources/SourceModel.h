@@ -120,6 +120,11 @@ struct SourceModel
         level and gain; then its level decays one sample, if the partials decay. */
     float nextPartial (int index, double increment) noexcept;
 
+private:
+    template <bool wide>
+    bool renderOscillatorsHere (const double* frequencies, float level, float* out, int numSamples) noexcept;
+
+public:
     double sampleRate = 44100.0;
     double pulseWidth = 0.5;
     double lowpassBaseHz = 8000.0;

@@ -222,6 +222,76 @@ Twin<Part> copySign (Twin<Part> magnitude, Twin<Part> sign) noexcept
     return { copySign (magnitude.low, sign.low), copySign (magnitude.high, sign.high) };
 }
 
+/** Four doubles side by side in one 256-bit vector of the compiler's own, with the same
+    promise as Lanes: in the wide kernels (WideKernels.h) each operator is one AVX instruction,
+    elsewhere the compiler splits it into two SSE ones. Lanes 0 and 1 and lanes 2 and 3 pair
+    up with DoubleLanes. */
+struct DoubleQuad
+{
+    using Vector = double __attribute__ ((vector_size (32)));
+    using Mask = long long __attribute__ ((vector_size (32)));
+
+    DoubleQuad() noexcept = default;
+    DoubleQuad (Vector values) noexcept : v (values) {}
+    DoubleQuad (double value) noexcept : v (Vector {} + value) {}
+
+    /** Lanes 0 and 1 from low, 2 and 3 from high. */
+    static DoubleQuad of (DoubleLanes low, DoubleLanes high) noexcept
+    {
+        alignas (32) double values[4];
+        low.store (values);
+        high.store (values + 2);
+        return ofValues (values);
+    }
+
+    static DoubleQuad ofValues (const double* values) noexcept
+    {
+        Vector loaded;
+        __builtin_memcpy (&loaded, values, sizeof (loaded));
+        return loaded;
+    }
+
+    DoubleLanes low() const noexcept { return DoubleLanes::of (v[0], v[1]); }
+    DoubleLanes high() const noexcept { return DoubleLanes::of (v[2], v[3]); }
+
+    Vector v;
+};
+
+/** The outcome of a comparison of DoubleQuads: all bits set in each lane where it holds. */
+struct DoubleQuadMask
+{
+    DoubleQuad::Mask v;
+};
+
+inline DoubleQuad operator+ (DoubleQuad a, DoubleQuad b) noexcept { return a.v + b.v; }
+inline DoubleQuad operator- (DoubleQuad a, DoubleQuad b) noexcept { return a.v - b.v; }
+inline DoubleQuad operator* (DoubleQuad a, DoubleQuad b) noexcept { return a.v * b.v; }
+inline DoubleQuadMask operator> (DoubleQuad a, DoubleQuad b) noexcept { return { a.v > b.v }; }
+inline DoubleQuadMask operator<(DoubleQuad a, DoubleQuad b) noexcept { return { a.v < b.v }; }
+
+inline DoubleQuad pick (DoubleQuadMask condition, DoubleQuad a, DoubleQuad b) noexcept
+{
+    return (DoubleQuad::Vector) ((condition.v & (DoubleQuad::Mask) a.v) | (~condition.v & (DoubleQuad::Mask) b.v));
+}
+
+inline DoubleQuad absolute (DoubleQuad x) noexcept
+{
+    return (DoubleQuad::Vector) ((DoubleQuad::Mask) x.v & (DoubleQuad::Mask) (DoubleQuad::Mask {} + 0x7fffffffffffffffLL));
+}
+
+inline DoubleQuad copySign (DoubleQuad magnitude, DoubleQuad sign) noexcept
+{
+    const auto signBit = DoubleQuad::Mask {} + (long long) (1ULL << 63);
+    return (DoubleQuad::Vector) (((DoubleQuad::Mask) magnitude.v & ~signBit) | ((DoubleQuad::Mask) sign.v & signBit));
+}
+
+/** Swaps rows and columns of the four by four floats held in a, b, c and d: afterwards a
+    holds lane 0 of each, b lane 1, and so on. */
+inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
+{
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+}
+
 /** Interleaves four channels of numSamples floats, so that sample j of channel k lands at
     out[4 j + k]: each group of four then loads as one Lanes. */
 inline void interleaveLanes (const float* const* channels, float* out, int numSamples) noexcept

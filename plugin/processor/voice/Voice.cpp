@@ -36,6 +36,7 @@
 #include "processor/filters/FilterRun.h"
 #include "processor/vector/FastMath.h"
 #include "processor/vector/Lanes.h"
+#include "processor/vector/WideKernels.h"
 
 std::atomic<int32_t> voiceAgeCounter { 0 };
 
@@ -177,8 +178,10 @@ void Voice::renderGroup (Voice* const* group, int numVoices, float* left, float*
     {
         const int chunkLength = std::min (chunkSize, numSamples - chunkStart);
 
-        for (int v = 0; v < numVoices; ++v)
-            group[v]->prepareChunk (chunkStart, chunkLength);
+        runKernel ([=] (auto) {
+            for (int v = 0; v < numVoices; ++v)
+                group[v]->prepareChunk (chunkStart, chunkLength);
+        });
 
         finishSources (group, numVoices, chunkLength);
         filterChunk (group, numVoices, chunkLength);
