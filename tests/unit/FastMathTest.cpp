@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -213,41 +214,55 @@ TEST (NoiseLanes, GiveEachLaneTheSequenceOfItsOwnState)
     }
 }
 
-TEST (BiquadLanes, RunEachLaneAsItsOwnBiquadAndLeaveAnUnsetLaneUnchanged)
+/** Three different filters in lanes 0..2, the other lanes left as pass-through biquads: each
+    lane must run as its own biquad, and the states must come back to their filters. */
+template <typename Values>
+void checkBiquadLanes()
 {
-    // Three different filters in lanes 0..2, lane 3 left as the pass-through it starts as.
-    Biquad filters[3];
+    Biquad filters[Values::size];
     filters[0].setCoefficients (48000.0, Biquad::lowPass, 900.0, 0.707);
     filters[1].setCoefficients (48000.0, Biquad::bandPass, 2500.0, 6.0);
     filters[2].setCoefficients (44100.0, Biquad::bandPass, 12000.0, 1.2);
     filters[2].s1 = 0.25f; // a state carried in from an earlier chunk
     filters[2].s2 = -0.125f;
 
-    BiquadLanes lanes;
-    for (int k = 0; k < 3; ++k)
-    {
-        lanes.set (k, filters[k]);
-        lanes.setStates (k, filters[k]);
-    }
+    BiquadLanesOf<Values> lanes;
+    lanes.load ([&filters] (int k) -> Biquad& { return filters[k]; });
 
+    Biquad singles[Values::size];
+    std::copy (std::begin (filters), std::end (filters), singles);
     uint32_t noise = 12345u;
 
     for (int j = 0; j < 2000; ++j)
     {
-        const float x[4] = { nextNoise (noise), nextNoise (noise), nextNoise (noise), nextNoise (noise) };
-        const Lanes y = lanes.process (Lanes::load (x));
+        float x[Values::size];
+        for (auto& value : x)
+            value = nextNoise (noise);
 
-        for (int k = 0; k < 3; ++k)
-            ASSERT_EQ (y[k], filters[k].process (x[k])) << "lane " << k << ", sample " << j;
+        const Values y = lanes.process (Values::load (x));
 
-        ASSERT_EQ (y[3], x[3]) << "sample " << j;
+        for (int k = 0; k < Values::size; ++k)
+        {
+            const float expected = singles[k].process (x[k]);
+            ASSERT_EQ (y[k], expected) << "lane " << k << " of " << Values::size << ", sample " << j;
+            if (k >= 3)
+            {
+                ASSERT_EQ (y[k], x[k]) << "pass-through lane " << k << ", sample " << j;
+            }
+        }
     }
 
-    for (int k = 0; k < 3; ++k)
+    lanes.storeStates ([&filters] (int k) -> Biquad& { return filters[k]; });
+
+    for (int k = 0; k < Values::size; ++k)
     {
-        Biquad states;
-        lanes.getStates (k, states);
-        EXPECT_EQ (states.s1, filters[k].s1);
-        EXPECT_EQ (states.s2, filters[k].s2);
+        EXPECT_EQ (filters[k].s1, singles[k].s1) << "lane " << k;
+        EXPECT_EQ (filters[k].s2, singles[k].s2) << "lane " << k;
     }
+}
+
+TEST (BiquadLanes, RunEachLaneAsItsOwnBiquadAndHandTheStatesBack)
+{
+    checkBiquadLanes<Lanes>();
+    checkBiquadLanes<FloatOctet>();
 }

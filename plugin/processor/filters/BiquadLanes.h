@@ -3,9 +3,11 @@
 #include "processor/filters/Biquad.h"
 #include "processor/vector/Lanes.h"
 
-/** Up to four biquads side by side, one per lane, with the operations of Biquad::process in
-    every lane; a lane without a filter passes its input through. */
-struct BiquadLanes
+/** Biquads side by side, one per lane of Values (Lanes, or FloatOctet in the wide kernels),
+    with the operations of Biquad::process in every lane; a lane without a filter passes its
+    input through. */
+template <typename Values>
+struct BiquadLanesOf
 {
     void set (int lane, const Biquad& f) noexcept
     {
@@ -16,20 +18,53 @@ struct BiquadLanes
         a2 = a2.with (lane, f.a2);
     }
 
-    void setStates (int lane, const Biquad& f) noexcept
+    /** Takes the coefficients and states of one biquad per lane, lane k's from filterOf (k). */
+    template <typename FilterOf>
+    void load (FilterOf&& filterOf) noexcept
     {
-        s1 = s1.with (lane, f.s1);
-        s2 = s2.with (lane, f.s2);
+        alignas (32) float values[7][Values::size];
+
+        for (int k = 0; k < Values::size; ++k)
+        {
+            const Biquad& f = filterOf (k);
+            values[0][k] = f.b0;
+            values[1][k] = f.b1;
+            values[2][k] = f.b2;
+            values[3][k] = f.a1;
+            values[4][k] = f.a2;
+            values[5][k] = f.s1;
+            values[6][k] = f.s2;
+        }
+
+        b0 = Values::load (values[0]);
+        b1 = Values::load (values[1]);
+        b2 = Values::load (values[2]);
+        a1 = Values::load (values[3]);
+        a2 = Values::load (values[4]);
+        s1 = Values::load (values[5]);
+        s2 = Values::load (values[6]);
     }
 
-    void getStates (int lane, Biquad& f) const noexcept
+    /** Hands each lane's states back to its biquad, filterOf (k). */
+    template <typename FilterOf>
+    void storeStates (FilterOf&& filterOf) const noexcept
     {
-        f.s1 = s1[lane];
-        f.s2 = s2[lane];
+        alignas (32) float states[2][Values::size];
+        s1.store (states[0]);
+        s2.store (states[1]);
+
+        for (int k = 0; k < Values::size; ++k)
+        {
+            Biquad& f = filterOf (k);
+            f.s1 = states[0][k];
+            f.s2 = states[1][k];
+        }
     }
 
-    Lanes process (Lanes x) noexcept { return biquadStep (*this, x); }
+    Values process (Values x) noexcept { return biquadStep (*this, x); }
 
-    Lanes b0 { 1.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
-    Lanes s1 { 0.0f }, s2 { 0.0f };
+    Values b0 { 1.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
+    Values s1 { 0.0f }, s2 { 0.0f };
 };
+
+using BiquadLanes = BiquadLanesOf<Lanes>;

@@ -10,21 +10,61 @@
 
 namespace
 {
-constexpr int numLanes = 4;
-
-/** The four lanes' values of one member. */
-template <typename Read>
-Lanes gather (const SourceLane* lanes, Read&& read) noexcept
+/** Each lane's value of one member. */
+template <typename Values, typename Read>
+Values gather (const SourceLane* lanes, Read&& read) noexcept
 {
-    return Lanes::of (read (lanes[0]), read (lanes[1]), read (lanes[2]), read (lanes[3]));
+    alignas (32) float values[Values::size];
+    for (int k = 0; k < Values::size; ++k)
+        values[k] = read (lanes[k]);
+
+    return Values::load (values);
 }
 
-/** Four tape sources of one recipe and their tape stages, one per lane: the recipe's
-    switches, the lanes' gains and coefficients, and their filter and noise states. */
-template <size_t formantCount>
+/** Interleaves numLanes channels of numSamples floats, so that sample j of channel k lands at
+    out[numLanes j + k]: each sample's lanes then load as one register. */
+template <int numLanes>
+void interleave (const float* const* channels, float* out, int numSamples) noexcept
+{
+    if constexpr (numLanes == 4)
+    {
+        interleaveLanes (channels, out, numSamples);
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+            for (int k = 0; k < numLanes; ++k)
+                out[numLanes * j + k] = channels[k][j];
+    }
+}
+
+/** Undoes interleave. */
+template <int numLanes>
+void deinterleave (const float* in, float* const* channels, int numSamples) noexcept
+{
+    if constexpr (numLanes == 4)
+    {
+        deinterleaveLanes (in, channels, numSamples);
+    }
+    else
+    {
+        for (int k = 0; k < numLanes; ++k)
+            for (int j = 0; j < numSamples; ++j)
+                channels[k][j] = in[numLanes * j + k];
+    }
+}
+
+/** Tape sources of one recipe and their tape stages, one per lane of Values (four in Lanes,
+    eight in FloatOctet): the recipe's switches, the lanes' gains and coefficients, and their
+    filter and noise states. The first numSources lanes carry sources that sound; the others
+    carry copies whose results are dropped, so their noise bands are not retuned. */
+template <size_t formantCount, typename Values>
 struct TapeSourceLanes
 {
-    explicit TapeSourceLanes (const SourceLane* l) noexcept : lanes (l)
+    static constexpr int numLanes = Values::size;
+    using Bits = typename Values::Bits;
+
+    TapeSourceLanes (const SourceLane* l, int numSources) noexcept : lanes (l), numSounding (numSources)
     {
         // The recipe is the same in every lane; the states and note-dependent values are not.
         const SourceModel& recipe = *lanes[0].source;
@@ -37,72 +77,76 @@ struct TapeSourceLanes
         hissing = lanes[0].hissShare != nullptr;
         fading = lanes[0].fades != nullptr;
 
-        normaliser = gather (lanes, [] (const SourceLane& s) { return s.source->sawNormaliser; });
-        onePoleCoef = gather (lanes, [] (const SourceLane& s) { return s.source->onePoleCoef; });
-        dry = gather (lanes, [] (const SourceLane& s) { return s.source->dryLevel; });
-        noiseGain = gather (lanes, [] (const SourceLane& s) { return 2.0f * s.source->noiseLevel; });
-        gain = gather (lanes, [] (const SourceLane& s) { return s.source->outputGain; });
-        level = gather (lanes, [] (const SourceLane& s) { return s.level; });
-        ageCoef = gather (lanes, [] (const SourceLane& s) { return s.ageCoef; });
-        ageDrive = gather (lanes, [] (const SourceLane& s) { return s.ageDrive; });
-        ageNormaliser = gather (lanes, [] (const SourceLane& s) { return s.ageNormaliser; });
+        normaliser = gather<Values> (lanes, [] (const SourceLane& s) { return s.source->sawNormaliser; });
+        onePoleCoef = gather<Values> (lanes, [] (const SourceLane& s) { return s.source->onePoleCoef; });
+        dry = gather<Values> (lanes, [] (const SourceLane& s) { return s.source->dryLevel; });
+        noiseGain = gather<Values> (lanes, [] (const SourceLane& s) { return 2.0f * s.source->noiseLevel; });
+        gain = gather<Values> (lanes, [] (const SourceLane& s) { return s.source->outputGain; });
+        level = gather<Values> (lanes, [] (const SourceLane& s) { return s.level; });
+        ageCoef = gather<Values> (lanes, [] (const SourceLane& s) { return s.ageCoef; });
+        ageDrive = gather<Values> (lanes, [] (const SourceLane& s) { return s.ageDrive; });
+        ageNormaliser = gather<Values> (lanes, [] (const SourceLane& s) { return s.ageNormaliser; });
 
-        onePole = gather (lanes, [] (const SourceLane& s) { return s.source->onePoleState; });
-        ageState = gather (lanes, [] (const SourceLane& s) { return *s.ageState; });
+        onePole = gather<Values> (lanes, [] (const SourceLane& s) { return s.source->onePoleState; });
+        ageState = gather<Values> (lanes, [] (const SourceLane& s) { return *s.ageState; });
 
-        for (int k = 0; k < numLanes; ++k)
-        {
-            const auto& source = *lanes[k].source;
-            lowpass.set (k, source.lowpass);
-            lowpass.setStates (k, source.lowpass);
-            noiseBand.set (k, source.noiseBandpass);
-            noiseBand.setStates (k, source.noiseBandpass);
-
-            for (size_t i = 0; i < formantCount; ++i)
-            {
-                formants[i].set (k, source.formantFilters[i]);
-                formants[i].setStates (k, source.formantFilters[i]);
-            }
-
-            retuneCounters[(size_t) k] = source.noiseRetuneCounter;
-        }
+        lowpass.load ([this] (int k) -> Biquad& { return lanes[k].source->lowpass; });
+        noiseBand.load ([this] (int k) -> Biquad& { return lanes[k].source->noiseBandpass; });
 
         for (size_t i = 0; i < formantCount; ++i)
-            formantGains[i] = gather (lanes, [i] (const SourceLane& s) { return s.source->formantGains[i]; });
+            formants[i].load ([this, i] (int k) -> Biquad& { return lanes[k].source->formantFilters[i]; });
+
+        for (int k = 0; k < numLanes; ++k)
+            retuneCounters[(size_t) k] = lanes[k].source->noiseRetuneCounter;
+
+        for (size_t i = 0; i < formantCount; ++i)
+            formantGains[i] = gather<Values> (lanes, [i] (const SourceLane& s) { return s.source->formantGains[i]; });
 
         for (size_t p = 0; p < pink.size(); ++p)
-            pink[p] = gather (lanes, [p] (const SourceLane& s) { return s.source->pinkState[p]; });
+            pink[p] = gather<Values> (lanes, [p] (const SourceLane& s) { return s.source->pinkState[p]; });
 
-        random = BitLanes::of (lanes[0].source->noiseState, lanes[1].source->noiseState,
-                               lanes[2].source->noiseState, lanes[3].source->noiseState);
+        alignas (32) uint32_t states[(size_t) numLanes];
+        for (int k = 0; k < numLanes; ++k)
+            states[k] = lanes[k].source->noiseState;
+        random = Bits::load (states);
     }
 
     /** Hands the states back to the sources and the decks' tape stages. */
     void store() const noexcept
     {
+        lowpass.storeStates ([this] (int k) -> Biquad& { return lanes[k].source->lowpass; });
+        noiseBand.storeStates ([this] (int k) -> Biquad& { return lanes[k].source->noiseBandpass; });
+
+        for (size_t i = 0; i < formantCount; ++i)
+            formants[i].storeStates ([this, i] (int k) -> Biquad& { return lanes[k].source->formantFilters[i]; });
+
+        alignas (32) float pinks[3][(size_t) numLanes], onePoles[(size_t) numLanes], ageStates[(size_t) numLanes];
+        alignas (32) uint32_t states[(size_t) numLanes];
+
+        for (size_t p = 0; p < pink.size(); ++p)
+            pink[p].store (pinks[p]);
+
+        onePole.store (onePoles);
+        ageState.store (ageStates);
+        random.store (states);
+
         for (int k = 0; k < numLanes; ++k)
         {
             auto& source = *lanes[k].source;
-            lowpass.getStates (k, source.lowpass);
-            noiseBand.getStates (k, source.noiseBandpass);
-
-            for (size_t i = 0; i < formantCount; ++i)
-                formants[i].getStates (k, source.formantFilters[i]);
-
-            source.noiseState = random[k];
+            source.noiseState = states[k];
             source.noiseRetuneCounter = retuneCounters[(size_t) k];
 
             for (size_t p = 0; p < pink.size(); ++p)
-                source.pinkState[p] = pink[p][k];
+                source.pinkState[p] = pinks[p][k];
 
-            source.onePoleState = onePole[k];
-            *lanes[k].ageState = ageState[k];
+            source.onePoleState = onePoles[k];
+            *lanes[k].ageState = ageStates[k];
         }
     }
 
     /** The source's filters at sample j: the saws' shaping, the low-pass, the formants beside
         the dry path and the breath noise, scaled to the output level. */
-    Lanes filterStep (Lanes x, int j) noexcept
+    Values filterStep (Values x, int j) noexcept
     {
         if (shape)
             x = shapeSawsStep (x, normalise, normaliser, onePoleOn, onePole, onePoleCoef);
@@ -110,7 +154,7 @@ struct TapeSourceLanes
         if (lowpassOn)
             x = lowpass.process (x);
 
-        Lanes sum = x * dry;
+        Values sum = x * dry;
 
         for (size_t i = 0; i < formantCount; ++i)
             sum = sum + formants[i].process (x) * formantGains[i];
@@ -118,7 +162,7 @@ struct TapeSourceLanes
         if (noisy)
         {
             retuneNoiseBands (j);
-            const Lanes white = nextNoise (random) / 0.87f;
+            const Values white = nextNoise (random) / 0.87f;
             sum = sum + noiseGain * noiseBand.process (pinkNoiseStep (pink, white));
         }
 
@@ -128,7 +172,7 @@ struct TapeSourceLanes
     /** Each noise band follows its own pitch, retuned on its own count of 32 samples. */
     void retuneNoiseBands (int j) noexcept
     {
-        for (size_t k = 0; k < numLanes; ++k)
+        for (size_t k = 0; k < (size_t) numSounding; ++k)
         {
             if (++retuneCounters[k] >= 32)
             {
@@ -144,45 +188,48 @@ struct TapeSourceLanes
 
     /** The tape stage at one sample: the age low-pass and saturation with the sample's dropout
         dip, the hiss, the fade; each read from its interleaved lanes only when it is on. */
-    Lanes tapeStep (Lanes x, const float* dip, const float* hiss, const float* fade) noexcept
+    Values tapeStep (Values x, const float* dip, const float* hiss, const float* fade) noexcept
     {
         if (aged)
-            x = ageStep (x, ageState, ageCoef, ageDrive, ageNormaliser, Lanes::load (dip));
+            x = ageStep (x, ageState, ageCoef, ageDrive, ageNormaliser, Values::load (dip));
 
         if (hissing)
-            x = x + Lanes::load (hiss);
+            x = x + Values::load (hiss);
 
         if (fading)
-            x = x * Lanes::load (fade);
+            x = x * Values::load (fade);
 
         return x;
     }
 
     const SourceLane* lanes;
+    int numSounding;
     bool shape, normalise, onePoleOn, lowpassOn, noisy, aged, hissing, fading;
-    Lanes normaliser, onePoleCoef, dry, noiseGain, gain, level, ageCoef, ageDrive, ageNormaliser;
-    Lanes onePole, ageState;
-    BiquadLanes lowpass, noiseBand;
-    std::array<BiquadLanes, formantCount> formants;
-    std::array<Lanes, formantCount> formantGains;
-    std::array<Lanes, 3> pink;
-    BitLanes random;
-    std::array<int, numLanes> retuneCounters;
+    Values normaliser, onePoleCoef, dry, noiseGain, gain, level, ageCoef, ageDrive, ageNormaliser;
+    Values onePole, ageState;
+    BiquadLanesOf<Values> lowpass, noiseBand;
+    std::array<BiquadLanesOf<Values>, formantCount> formants;
+    std::array<Values, formantCount> formantGains;
+    std::array<Values, 3> pink;
+    Bits random;
+    std::array<int, (size_t) numLanes> retuneCounters;
 };
 
-template <size_t formantCount>
-void finishInLanes (const SourceLane* lanes, int numSamples) noexcept
+template <size_t formantCount, typename Values>
+void finishInLanes (const SourceLane* lanes, int numSources, int numSamples) noexcept
 {
-    TapeSourceLanes<formantCount> run (lanes);
+    constexpr int numLanes = Values::size;
+    TapeSourceLanes<formantCount, Values> run (lanes, numSources);
 
-    // The lanes' samples and their tape stage's values interleaved, four to a register.
+    // The lanes' samples and their tape stage's values interleaved, a register to a sample.
     constexpr int maxInterleaved = SourceModel::maxChunk * numLanes;
-    alignas (16) float xs[maxInterleaved], dips[maxInterleaved], hissAdds[maxInterleaved], fadeValues[maxInterleaved];
+    alignas (32) float xs[(size_t) maxInterleaved], dips[(size_t) maxInterleaved], hissAdds[(size_t) maxInterleaved],
+        fadeValues[(size_t) maxInterleaved];
 
-    std::array<float*, numLanes> samples;
-    std::array<const float*, numLanes> ageDips, hissShares, fades;
+    std::array<float*, (size_t) numLanes> samples;
+    std::array<const float*, (size_t) numLanes> ageDips, hissShares, fades;
 
-    for (size_t k = 0; k < numLanes; ++k)
+    for (size_t k = 0; k < (size_t) numLanes; ++k)
     {
         samples[k] = lanes[k].samples;
         ageDips[k] = lanes[k].ageDips;
@@ -190,51 +237,57 @@ void finishInLanes (const SourceLane* lanes, int numSamples) noexcept
         fades[k] = lanes[k].fades;
     }
 
-    interleaveLanes (samples.data(), xs, numSamples);
+    interleave<numLanes> (samples.data(), xs, numSamples);
     if (run.fading)
-        interleaveLanes (fades.data(), fadeValues, numSamples);
+        interleave<numLanes> (fades.data(), fadeValues, numSamples);
     if (run.aged)
-        interleaveLanes (ageDips.data(), dips, numSamples);
+        interleave<numLanes> (ageDips.data(), dips, numSamples);
     if (run.hissing)
-        interleaveLanes (hissShares.data(), hissAdds, numSamples);
+        interleave<numLanes> (hissShares.data(), hissAdds, numSamples);
 
     for (int j = 0; j < numSamples; ++j)
     {
-        const int at = 4 * j;
-        const Lanes x = run.filterStep (Lanes::load (xs + at), j);
+        const int at = numLanes * j;
+        const Values x = run.filterStep (Values::load (xs + at), j);
         run.tapeStep (x, dips + at, hissAdds + at, fadeValues + at).store (xs + at);
     }
 
-    deinterleaveLanes (xs, samples.data(), numSamples);
+    deinterleave<numLanes> (xs, samples.data(), numSamples);
     run.store();
 }
 
-/** Four lanes, dispatched on the number of formants. */
-void finish (const SourceLane* lanes, int numSamples) noexcept
+/** A full run of one lane type, dispatched on the number of formants; `count` of its lanes
+    carry sources that sound. */
+template <typename Values>
+void finishFull (const SourceLane* lanes, int count, int numSamples) noexcept
 {
     switch (lanes[0].source->numFormants)
     {
-        case 0: finishInLanes<0> (lanes, numSamples); break;
-        case 1: finishInLanes<1> (lanes, numSamples); break;
-        case 2: finishInLanes<2> (lanes, numSamples); break;
-        case 3: finishInLanes<3> (lanes, numSamples); break;
-        default: finishInLanes<4> (lanes, numSamples); break;
+        case 0: finishInLanes<0, Values> (lanes, count, numSamples); break;
+        case 1: finishInLanes<1, Values> (lanes, count, numSamples); break;
+        case 2: finishInLanes<2, Values> (lanes, count, numSamples); break;
+        case 3: finishInLanes<3, Values> (lanes, count, numSamples); break;
+        default: finishInLanes<4, Values> (lanes, count, numSamples); break;
     }
 }
 
-/** Fewer than four lanes take copies of the first in the spare ones. */
-void finishInLanes (const SourceLane* lanes, int count, int numSamples) noexcept
+/** A run of one lane type; lanes beyond `count` run copies of the first source, whose
+    results are dropped. */
+template <typename Values>
+void finish (const SourceLane* lanes, int count, int numSamples) noexcept
 {
+    constexpr int numLanes = Values::size;
+
     if (count >= numLanes)
     {
-        finish (lanes, numSamples);
+        finishFull<Values> (lanes, numLanes, numSamples);
         return;
     }
 
-    std::array<SourceLane, numLanes> all;
-    std::array<SourceModel, numLanes - 1> spares;
-    float spareSamples[numLanes - 1][SourceModel::maxChunk];
-    float spareAgeStates[numLanes - 1];
+    std::array<SourceLane, (size_t) numLanes> all;
+    std::array<SourceModel, (size_t) numLanes - 1> spares;
+    float spareSamples[(size_t) numLanes - 1][SourceModel::maxChunk];
+    float spareAgeStates[(size_t) numLanes - 1];
 
     for (int k = 0; k < numLanes; ++k)
     {
@@ -252,11 +305,25 @@ void finishInLanes (const SourceLane* lanes, int count, int numSamples) noexcept
         }
     }
 
-    finish (all.data(), numSamples);
+    finishFull<Values> (all.data(), count, numSamples);
 }
 } // namespace
 
+int tapeSourcesAtOnce() noexcept { return wideKernelsOn() ? FloatOctet::size : Lanes::size; }
+
 void finishTapeSources (const SourceLane* lanes, int count, int numSamples) noexcept
 {
-    runKernel ([=] (auto) { finishInLanes (lanes, count, numSamples); });
+    runKernel ([=] (auto wide) {
+        // The wide build takes eight at a time, but four or fewer still go four to a register.
+        if constexpr (decltype (wide)::value)
+        {
+            if (count > Lanes::size)
+            {
+                finish<FloatOctet> (lanes, count, numSamples);
+                return;
+            }
+        }
+
+        finish<Lanes> (lanes, count, numSamples);
+    });
 }

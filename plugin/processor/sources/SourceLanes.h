@@ -2,7 +2,7 @@
 
 #include "processor/sources/SourceModel.h"
 
-/** One deck's part in a run of four modelled tape sources of one kind: its source, the
+/** One deck's part in a run of modelled tape sources of one kind: its source, the
     chunk it works on and its tape stage (age and hiss after the source, then the fade). */
 struct SourceLane
 {
@@ -18,7 +18,11 @@ struct SourceLane
     const float* fades;     // the tape's fade, or null for an endless tape
 };
 
-/** Finishes one to four tape sources of one kind (one-pole, low-pass, formants, breath noise)
+/** How many tape sources finishTapeSources takes at once: eight where the wide kernels run,
+    four elsewhere. */
+int tapeSourcesAtOnce() noexcept;
+
+/** Finishes one to tapeSourcesAtOnce() tape sources of one kind (one-pole, low-pass, formants, breath noise)
     and runs their tape stages, side by side in vector lanes, each lane with the operations a
     single source would have: a source comes out the same in any lane and beside any others.
     Lanes left over run copies of the first source, and their results are dropped. All of them

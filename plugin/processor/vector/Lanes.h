@@ -13,8 +13,13 @@
 /** Four floats side by side in an SSE register. Each operator is the single IEEE operation of
     its scalar counterpart in every lane, so an expression written as for a float gives the
     float's result lane by lane. */
+struct BitLanes;
+
 struct Lanes
 {
+    static constexpr int size = 4;
+    using Bits = BitLanes; // four xorshift states, one per lane
+
     Lanes() noexcept = default;
     Lanes (__m128 values) noexcept : v (values) {}
     Lanes (float value) noexcept : v (_mm_set1_ps (value)) {}
@@ -66,6 +71,13 @@ struct BitLanes
     {
         return _mm_setr_epi32 ((int) a, (int) b, (int) c, (int) d);
     }
+
+    static BitLanes load (const uint32_t* values) noexcept
+    {
+        return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (values));
+    }
+
+    void store (uint32_t* values) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (values), v); }
 
     uint32_t operator[] (int lane) const noexcept
     {
@@ -290,6 +302,89 @@ inline DoubleQuad copySign (DoubleQuad magnitude, DoubleQuad sign) noexcept
 inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
 {
     _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+}
+
+/** Eight floats side by side in one 256-bit vector of the compiler's own, with the same promise
+    as Lanes, for the wide kernels alone (WideKernels.h): there each operator is one AVX
+    instruction. */
+struct BitOctet;
+
+struct FloatOctet
+{
+    static constexpr int size = 8;
+    using Bits = BitOctet;
+    using Vector = float __attribute__ ((vector_size (32)));
+
+    FloatOctet() noexcept = default;
+    FloatOctet (Vector values) noexcept : v (values) {}
+    FloatOctet (float value) noexcept : v (Vector {} + value) {}
+
+    static FloatOctet load (const float* values) noexcept
+    {
+        Vector loaded;
+        __builtin_memcpy (&loaded, values, sizeof (loaded));
+        return loaded;
+    }
+
+    void store (float* values) const noexcept { __builtin_memcpy (values, &v, sizeof (v)); }
+
+    float operator[] (int lane) const noexcept { return v[lane]; }
+
+    FloatOctet with (int lane, float value) const noexcept
+    {
+        Vector copy = v;
+        copy[lane] = value;
+        return copy;
+    }
+
+    Vector v;
+};
+
+inline FloatOctet operator+ (FloatOctet a, FloatOctet b) noexcept { return a.v + b.v; }
+inline FloatOctet operator- (FloatOctet a, FloatOctet b) noexcept { return a.v - b.v; }
+inline FloatOctet operator* (FloatOctet a, FloatOctet b) noexcept { return a.v * b.v; }
+inline FloatOctet operator/ (FloatOctet a, FloatOctet b) noexcept { return a.v / b.v; }
+
+/** std::clamp lane by lane, as the four lanes' clampSample: a NaN passes through. */
+inline FloatOctet clampSample (FloatOctet x, float low, float high) noexcept
+{
+    const FloatOctet::Vector lows = FloatOctet::Vector {} + low, highs = FloatOctet::Vector {} + high;
+    const FloatOctet::Vector raised = lows > x.v ? lows : x.v;
+    return highs < raised ? highs : raised;
+}
+
+/** Eight 32-bit unsigned integers side by side: the states of eight xorshift generators. */
+struct BitOctet
+{
+    using Vector = uint32_t __attribute__ ((vector_size (32)));
+
+    BitOctet() noexcept = default;
+    BitOctet (Vector values) noexcept : v (values) {}
+
+    static BitOctet load (const uint32_t* values) noexcept
+    {
+        Vector loaded;
+        __builtin_memcpy (&loaded, values, sizeof (loaded));
+        return loaded;
+    }
+
+    void store (uint32_t* values) const noexcept { __builtin_memcpy (values, &v, sizeof (v)); }
+
+    uint32_t operator[] (int lane) const noexcept { return v[lane]; }
+
+    Vector v;
+};
+
+inline BitOctet operator^ (BitOctet a, BitOctet b) noexcept { return a.v ^ b.v; }
+inline BitOctet operator<< (BitOctet a, int bits) noexcept { return a.v << bits; }
+inline BitOctet operator>> (BitOctet a, int bits) noexcept { return a.v >> bits; }
+inline BitOctet& operator^= (BitOctet& a, BitOctet b) noexcept { return a = a ^ b; }
+
+/** Each lane's integer as a float, converted as the four lanes' toSample converts it. */
+inline FloatOctet toSample (BitOctet bits) noexcept
+{
+    using Signed = int32_t __attribute__ ((vector_size (32)));
+    return __builtin_convertvector((Signed) bits.v, FloatOctet::Vector);
 }
 
 /** Interleaves four channels of numSamples floats, so that sample j of channel k lands at

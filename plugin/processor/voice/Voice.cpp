@@ -467,10 +467,13 @@ SourceLane Voice::sourceLane (size_t d) noexcept
 
 void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept
 {
-    // Decks sounding through the whole chunk with the same tape source go four at a time, and
-    // those left over together; a deck that stops within the chunk goes on its own.
-    constexpr int numLanes = 4;
-    std::array<std::array<SourceLane, numLanes>, Source::numTapeSources> waiting;
+    // Decks sounding through the whole chunk with the same tape source go as many at a time as
+    // the lanes take (four, or eight in the wide kernels), and those left over together; a deck
+    // that stops within the chunk goes on its own.
+    constexpr int maxLanes = 8;
+    const int numLanes = tapeSourcesAtOnce();
+    jassert (numLanes <= maxLanes);
+    std::array<std::array<SourceLane, maxLanes>, Source::numTapeSources> waiting;
     std::array<int, Source::numTapeSources> numWaiting {};
 
     for (int v = 0; v < numVoices; ++v)
