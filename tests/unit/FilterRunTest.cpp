@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "processor/filters/FilterRun.h"
+#include "processor/vector/WideKernels.h"
 
 namespace
 {
@@ -81,28 +83,36 @@ bool sameBits (float a, float b)
 }
 
 /** Runs the decks together and checks each against the same deck run alone, bit for bit. */
-void expectSameAsAlone (std::vector<Deck> decks)
+/** Runs the decks through runFilters, in the baseline kernels and in the wide ones where the
+    processor has them, and each deck alone through the plain filter step: the same bits. */
+void expectSameAsAlone (const std::vector<Deck>& original)
 {
     std::vector<Deck> expected;
-    std::vector<FilterRun> runs;
-
-    for (auto& deck : decks)
-    {
+    for (const auto& deck : original)
         expected.push_back (runAlone (deck));
-        runs.push_back (deck.makeRun());
-    }
 
-    runFilters (runs.data(), (int) runs.size(), length);
-
-    for (size_t r = 0; r < decks.size(); ++r)
+    for (const bool wide : { false, true })
     {
-        for (int j = 0; j < length; ++j)
-            ASSERT_TRUE (sameBits (decks[r].output[(size_t) j], expected[r].output[(size_t) j]))
-                << "run " << r << ", sample " << j << ": " << decks[r].output[(size_t) j]
-                << " against " << expected[r].output[(size_t) j];
+        setWideKernels (wide);
+        auto decks = original;
+        std::vector<FilterRun> runs;
+        for (auto& deck : decks)
+            runs.push_back (deck.makeRun());
 
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_TRUE (sameBits (decks[r].state[i], expected[r].state[i])) << "run " << r << ", state " << i;
+        runFilters (runs.data(), (int) runs.size(), length);
+        setWideKernels (true);
+
+        for (size_t r = 0; r < decks.size(); ++r)
+        {
+            for (int j = 0; j < length; ++j)
+                ASSERT_TRUE (sameBits (decks[r].output[(size_t) j], expected[r].output[(size_t) j]))
+                    << (wide ? "wide" : "baseline") << " kernels, run " << r << ", sample " << j << ": "
+                    << decks[r].output[(size_t) j] << " against " << expected[r].output[(size_t) j];
+
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_TRUE (sameBits (decks[r].state[i], expected[r].state[i]))
+                    << (wide ? "wide" : "baseline") << " kernels, run " << r << ", state " << i;
+        }
     }
 }
 
@@ -165,6 +175,7 @@ TEST (FilterRun, OneToThreeFiltersMatchEachFilterRunAlone)
 {
     std::mt19937 random (11);
 
+    // Mixed types go in lockstep; two or three of one type go into lanes beside spare copies.
     for (int numRuns = 1; numRuns <= 3; ++numRuns)
     {
         std::vector<Deck> decks;
@@ -172,6 +183,16 @@ TEST (FilterRun, OneToThreeFiltersMatchEachFilterRunAlone)
             decks.push_back (makeDeck (random, allOf (r == 0 ? 3 : 4), 7 - r));
 
         expectSameAsAlone (decks);
+
+        for (int type = 0; type < FilterType::count; ++type)
+        {
+            decks.clear();
+            for (int r = 0; r < numRuns; ++r)
+                decks.push_back (makeDeck (random, allOf (type), (3 * r + type) % 8));
+
+            SCOPED_TRACE ("type " + std::to_string (type) + ", " + std::to_string (numRuns) + " runs");
+            expectSameAsAlone (decks);
+        }
     }
 }
 

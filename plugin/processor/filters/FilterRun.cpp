@@ -232,13 +232,42 @@ void runAll (FilterRun* runs, int numRuns, int length) noexcept
         first += groupSize * numGroups;
     }
 
+    const int left = numRuns - first;
+    if (left == 0)
+        return;
+
+    // Two or three runs of one type left over still go into lanes, the spare lanes running
+    // copies of the first whose results are dropped: one pass of four lanes costs what one
+    // filter alone costs. A run alone, or runs of mixed types, go in lockstep.
+    if (left > 1)
+    {
+        FilterRun padded[groupSize];
+        std::array<float, 4> spareStates[groupSize];
+        float spareOutputs[groupSize][maxFilterRunLength];
+
+        for (int r = 0; r < groupSize; ++r)
+        {
+            padded[r] = runs[first + (r < left ? r : 0)];
+
+            if (r >= left)
+            {
+                spareStates[r] = *runs[first].state;
+                padded[r].state = &spareStates[r];
+                padded[r].output = spareOutputs[r];
+            }
+        }
+
+        const int type = commonType (padded, length);
+        if (type >= 0 && runTypeInLanes (type, padded, 1, length))
+            return;
+    }
+
     // clang-format off
-    switch (numRuns - first)
+    switch (left)
     {
         case 1:  runInLockstep<1> (runs + first, length); break;
         case 2:  runInLockstep<2> (runs + first, length); break;
-        case 3:  runInLockstep<3> (runs + first, length); break;
-        default: break;
+        default: runInLockstep<3> (runs + first, length); break;
     }
     // clang-format on
 }
