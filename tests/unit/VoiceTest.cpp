@@ -8,6 +8,7 @@
 
 #include "ProcessorProbe.h"
 #include "SignalMeasure.h"
+#include "processor/vector/WideKernels.h"
 #include "processor/voice/Voice.h"
 
 namespace
@@ -688,12 +689,13 @@ TEST (Processor, PrepareSetsEveryVoiceToTheRateAndSilencesIt)
     }
 }
 
-TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
+/** Seven voices with every deck on: in the baseline kernels four of them run each source side
+    by side and three on their own; in the wide kernels all seven run side by side, beside a
+    spare copy. Ladders and state-variable filters of each kind side by side, cutoffs moving
+    with the filter envelope and the LFO, block lengths that leave odd chunks, and half the
+    voices released so that they fall idle within a chunk while the others sound on. */
+void expectGroupToSoundAsItsVoicesAlone()
 {
-    // Seven voices with every deck on: four of them run each source side by side and three
-    // on their own, ladders and state-variable filters of each kind side by side, cutoffs
-    // moving with the filter envelope and the LFO, block lengths that leave odd chunks, and
-    // half the voices released so that they fall idle within a chunk while the others sound on.
     constexpr double sampleRate = 48000.0;
     constexpr int numVoices = 7;
     constexpr int blockLength = 100;
@@ -781,4 +783,16 @@ TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
     EXPECT_GT (measure::rms (groupLeft.data(), blockLength), 0.01);
     for (int v = 0; v < numVoices; ++v)
         EXPECT_EQ (isIdle (grouped[(size_t) v]), v % 2 == 0) << v;
+}
+
+TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
+{
+    for (const bool wide : { false, true })
+    {
+        setWideKernels (wide);
+        SCOPED_TRACE (wide ? "wide kernels" : "baseline kernels");
+        expectGroupToSoundAsItsVoicesAlone();
+    }
+
+    setWideKernels (true);
 }
