@@ -9,15 +9,6 @@
 template <typename Values>
 struct BiquadLanesOf
 {
-    void set (int lane, const Biquad& f) noexcept
-    {
-        b0 = b0.with (lane, f.b0);
-        b1 = b1.with (lane, f.b1);
-        b2 = b2.with (lane, f.b2);
-        a1 = a1.with (lane, f.a1);
-        a2 = a2.with (lane, f.a2);
-    }
-
     /** Takes the coefficients and states of one biquad per lane, lane k's from filterOf (k). */
     template <typename FilterOf>
     void load (FilterOf&& filterOf) noexcept
@@ -43,6 +34,30 @@ struct BiquadLanesOf
         a2 = Values::load (values[4]);
         s1 = Values::load (values[5]);
         s2 = Values::load (values[6]);
+    }
+
+    /** Takes the coefficients of one biquad per lane, lane k's from filterOf (k); the states
+        stay. */
+    template <typename FilterOf>
+    void loadCoefficients (FilterOf&& filterOf) noexcept
+    {
+        alignas (32) float values[5][Values::size];
+
+        for (int k = 0; k < Values::size; ++k)
+        {
+            const Biquad& f = filterOf (k);
+            values[0][k] = f.b0;
+            values[1][k] = f.b1;
+            values[2][k] = f.b2;
+            values[3][k] = f.a1;
+            values[4][k] = f.a2;
+        }
+
+        b0 = Values::load (values[0]);
+        b1 = Values::load (values[1]);
+        b2 = Values::load (values[2]);
+        a1 = Values::load (values[3]);
+        a2 = Values::load (values[4]);
     }
 
     /** Hands each lane's states back to its biquad, filterOf (k). */

@@ -56,15 +56,17 @@ void deinterleave (const float* in, float* const* channels, int numSamples) noex
 
 /** Tape sources of one recipe and their tape stages, one per lane of Values (four in Lanes,
     eight in FloatOctet): the recipe's switches, the lanes' gains and coefficients, and their
-    filter and noise states. The first numSources lanes carry sources that sound; the others
-    carry copies whose results are dropped, so their noise bands are not retuned. */
+    filter and noise states, through a run of numSamples samples. The first numSources lanes
+    carry sources that sound; the others carry copies whose results are dropped, so their noise
+    bands are not retuned. */
 template <size_t formantCount, typename Values>
 struct TapeSourceLanes
 {
     static constexpr int numLanes = Values::size;
     using Bits = typename Values::Bits;
 
-    TapeSourceLanes (const SourceLane* l, int numSources) noexcept : lanes (l), numSounding (numSources)
+    TapeSourceLanes (const SourceLane* l, int numSources, int numSamples) noexcept
+        : lanes (l), numSounding (numSources), length (numSamples)
     {
         // The recipe is the same in every lane; the states and note-dependent values are not.
         const SourceModel& recipe = *lanes[0].source;
@@ -96,8 +98,13 @@ struct TapeSourceLanes
         for (size_t i = 0; i < formantCount; ++i)
             formants[i].load ([this, i] (int k) -> Biquad& { return lanes[k].source->formantFilters[i]; });
 
-        for (int k = 0; k < numLanes; ++k)
-            retuneCounters[(size_t) k] = lanes[k].source->noiseRetuneCounter;
+        // Each noise band is retuned whenever its count of 32 samples comes round: lane k's
+        // count c first comes round at sample 31 - c, then every 32 samples.
+        std::fill (retunes.begin(), retunes.begin() + length, 0);
+
+        for (int k = 0; k < numSounding; ++k)
+            for (int j = 31 - lanes[k].source->noiseRetuneCounter; j < length; j += 32)
+                retunes[(size_t) j] = (uint8_t) (retunes[(size_t) j] | (1u << k));
 
         for (size_t i = 0; i < formantCount; ++i)
             formantGains[i] = gather<Values> (lanes, [i] (const SourceLane& s) { return s.source->formantGains[i]; });
@@ -134,7 +141,8 @@ struct TapeSourceLanes
         {
             auto& source = *lanes[k].source;
             source.noiseState = states[k];
-            source.noiseRetuneCounter = retuneCounters[(size_t) k];
+            if (noisy) // the count runs only where there is breath noise
+                source.noiseRetuneCounter = (source.noiseRetuneCounter + length) % 32;
 
             for (size_t p = 0; p < pink.size(); ++p)
                 source.pinkState[p] = pinks[p][k];
@@ -169,21 +177,26 @@ struct TapeSourceLanes
         return sum * gain * level;
     }
 
-    /** Each noise band follows its own pitch, retuned on its own count of 32 samples. */
+    /** Each noise band follows its own pitch, retuned on its own count of 32 samples; the
+        lanes retuned at one sample reload together. */
     void retuneNoiseBands (int j) noexcept
     {
-        for (size_t k = 0; k < (size_t) numSounding; ++k)
+        const unsigned due = retunes[(size_t) j];
+        if (due == 0)
+            return;
+
+        for (int k = 0; k < numSounding; ++k)
         {
-            if (++retuneCounters[k] >= 32)
+            if ((due & (1u << k)) != 0)
             {
-                retuneCounters[k] = 0;
                 auto& source = *lanes[k].source;
                 source.noiseBandpass.setCoefficients (
                     source.sampleRate, Biquad::bandPass,
                     std::min (0.4 * source.sampleRate, lanes[k].frequencies[j] * source.noiseBandRatio), 2.0);
-                noiseBand.set ((int) k, source.noiseBandpass);
             }
         }
+
+        noiseBand.loadCoefficients ([this] (int k) -> Biquad& { return lanes[k].source->noiseBandpass; });
     }
 
     /** The tape stage at one sample: the age low-pass and saturation with the sample's dropout
@@ -203,7 +216,7 @@ struct TapeSourceLanes
     }
 
     const SourceLane* lanes;
-    int numSounding;
+    int numSounding, length;
     bool shape, normalise, onePoleOn, lowpassOn, noisy, aged, hissing, fading;
     Values normaliser, onePoleCoef, dry, noiseGain, gain, level, ageCoef, ageDrive, ageNormaliser;
     Values onePole, ageState;
@@ -212,14 +225,14 @@ struct TapeSourceLanes
     std::array<Values, formantCount> formantGains;
     std::array<Values, 3> pink;
     Bits random;
-    std::array<int, (size_t) numLanes> retuneCounters;
+    std::array<uint8_t, SourceModel::maxChunk> retunes; // the lanes retuned at each sample, a bit each
 };
 
 template <size_t formantCount, typename Values>
 void finishInLanes (const SourceLane* lanes, int numSources, int numSamples) noexcept
 {
     constexpr int numLanes = Values::size;
-    TapeSourceLanes<formantCount, Values> run (lanes, numSources);
+    TapeSourceLanes<formantCount, Values> run (lanes, numSources, numSamples);
 
     // The lanes' samples and their tape stage's values interleaved, a register to a sample.
     constexpr int maxInterleaved = SourceModel::maxChunk * numLanes;
