@@ -245,7 +245,7 @@ struct DoubleQuad
 
     DoubleQuad() noexcept = default;
     DoubleQuad (Vector values) noexcept : v (values) {}
-    DoubleQuad (double value) noexcept : v (Vector {} + value) {}
+    DoubleQuad (double value) noexcept : v (Vector { value, value, value, value }) {}
 
     /** Lanes 0 and 1 from low, 2 and 3 from high. */
     static DoubleQuad of (DoubleLanes low, DoubleLanes high) noexcept
@@ -317,7 +317,7 @@ struct FloatOctet
 
     FloatOctet() noexcept = default;
     FloatOctet (Vector values) noexcept : v (values) {}
-    FloatOctet (float value) noexcept : v (Vector {} + value) {}
+    FloatOctet (float value) noexcept : v (Vector { value, value, value, value, value, value, value, value }) {}
 
     static FloatOctet load (const float* values) noexcept
     {
@@ -348,9 +348,9 @@ inline FloatOctet operator/ (FloatOctet a, FloatOctet b) noexcept { return a.v /
 /** std::clamp lane by lane, as the four lanes' clampSample: a NaN passes through. */
 inline FloatOctet clampSample (FloatOctet x, float low, float high) noexcept
 {
-    const FloatOctet::Vector lows = FloatOctet::Vector {} + low, highs = FloatOctet::Vector {} + high;
-    const FloatOctet::Vector raised = lows > x.v ? lows : x.v;
-    return highs < raised ? highs : raised;
+    const FloatOctet lows (low), highs (high);
+    const FloatOctet::Vector raised = lows.v > x.v ? lows.v : x.v;
+    return highs.v < raised ? highs.v : raised;
 }
 
 /** Eight 32-bit unsigned integers side by side: the states of eight xorshift generators. */
