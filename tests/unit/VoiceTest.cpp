@@ -796,3 +796,168 @@ TEST (Voice, AGroupSoundsExactlyAsItsVoicesRenderedOneAfterAnother)
 
     setWideKernels (true);
 }
+
+TEST (Voice, VoicesSideBySideRunTheirSharedModulationAsEachAlone)
+{
+    // A group runs the voices' shared modulation four at a time side by side, a voice alone
+    // runs it on its own: the samples and every running value must agree to the bit. The voices
+    // differ in which decks play, which play tape sources (and so draw hiss), when their decks
+    // stop within a chunk, whether they glide, and where their wow, flutter and dropout phases
+    // wrap; the blocks take every length from 1 to 64 samples and some longer ones.
+    struct Case
+    {
+        const char* name;
+        int numVoices;
+        float hiss, age, tapeLength, glide, lfoPitch;
+    };
+
+    const Case cases[] {
+        // clang-format off
+        { "hiss and age",                  4, 0.5f, 0.8f, 9.0f,  0.0f,  0.0f },
+        { "two voices",                    2, 0.5f, 0.8f, 9.0f,  0.0f,  0.0f },
+        { "three voices, glide, vibrato",  3, 0.3f, 0.4f, 9.0f,  0.05f, 0.7f },
+        { "five voices, no hiss",          5, 0.0f, 0.8f, 9.0f,  0.0f,  0.3f },
+        { "seven voices, no age",          7, 0.6f, 0.0f, 9.0f,  0.02f, 0.0f },
+        { "short tape, fading",            6, 0.4f, 0.5f, 0.04f, 0.0f,  0.0f },
+        // clang-format on
+    };
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int maxVoices = 7;
+    constexpr int maxBlock = 200;
+
+    std::vector<int> blockLengths;
+    for (int round = 0; round < 2; ++round)
+        for (int length = 1; length <= 64; ++length)
+            blockLengths.push_back (round == 0 ? length : 65 - length);
+    blockLengths.insert (blockLengths.end(), { 100, 200, 129, 64, 64, 7 });
+
+    std::vector<float> lfo (maxBlock);
+    for (int i = 0; i < maxBlock; ++i)
+        lfo[(size_t) i] = std::sin (0.031f * (float) i);
+
+    setWideKernels (true);
+    const bool wideToo = wideKernelsOn();
+
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! wideToo)
+            continue;
+
+        setWideKernels (wide);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (wide ? ", wide kernels" : ", baseline kernels"));
+
+            GlobalVoiceSettings global;
+            global.tapeHiss = c.hiss;
+            global.tapeAge = c.age;
+            global.tapeLength = c.tapeLength;
+            global.glide = c.glide;
+            global.lfoPitch = c.lfoPitch;
+            global.tapeWow = 0.7f;
+            global.tapeFlutter = 0.6f;
+
+            Voice::Decks playing;
+            for (auto& deck : playing)
+                deck.ampRelease = 0.002f;
+
+            std::array<Voice, maxVoices> alone, grouped;
+            std::array<Voice*, maxVoices> group;
+
+            for (int v = 0; v < c.numVoices; ++v)
+            {
+                // Each voice its own mix of tape sources, plain waveforms and silent decks.
+                Voice::Decks decks = playing;
+                for (size_t d = 0; d < decks.size(); ++d)
+                {
+                    decks[d].source = (int) (((size_t) v * 5 + d * 4) % Source::count);
+                    decks[d].on = ((size_t) v + d) % 4 != 3;
+                    decks[d].ampRelease = 0.001f * (float) ((size_t) v + 2 * d + 1);
+                }
+
+                const double glideFrom = v % 2 == 0 ? 40.0 + v : -1.0;
+                const double increments[] = { (0.5 * global.tapeWow + 0.55) / sampleRate, 9.0 / sampleRate,
+                                              0.9 / sampleRate };
+
+                for (auto* voice : { &alone[(size_t) v], &grouped[(size_t) v] })
+                {
+                    voice->setSampleRate (sampleRate);
+                    voice->startNote (50 + 3 * v, 0.8f, decks, global, glideFrom, (uint32_t) (11 * v + 1));
+
+                    // The phases wrap a few samples in, each voice at other samples.
+                    voice->wowPhase = 1.0 - (3.5 + 7 * v) * increments[0];
+                    voice->flutterPhase = 1.0 - (20.5 + 11 * v) * increments[1];
+                    voice->dropoutPhase = 1.0 - (40.5 + 13 * v) * increments[2];
+                }
+                group[(size_t) v] = &grouped[(size_t) v];
+            }
+
+            std::vector<float> aloneLeft (maxBlock), aloneRight (maxBlock), groupLeft (maxBlock), groupRight (maxBlock);
+            int position = 0;
+
+            for (size_t block = 0; block < blockLengths.size(); ++block)
+            {
+                const int length = blockLengths[block];
+
+                // Each voice lets go at its own block, so its decks stop within chunks.
+                for (int v = 0; v < c.numVoices; ++v)
+                {
+                    if (block == 90 + 4 * (size_t) v)
+                    {
+                        alone[(size_t) v].releaseNote();
+                        grouped[(size_t) v].releaseNote();
+                    }
+                }
+
+                std::fill (aloneLeft.begin(), aloneLeft.end(), 0.0f);
+                std::fill (aloneRight.begin(), aloneRight.end(), 0.0f);
+                std::fill (groupLeft.begin(), groupLeft.end(), 0.0f);
+                std::fill (groupRight.begin(), groupRight.end(), 0.0f);
+
+                int numActive = 0;
+                for (int v = 0; v < c.numVoices; ++v)
+                {
+                    if (! alone[(size_t) v].isActive())
+                        continue;
+
+                    alone[(size_t) v].render (aloneLeft.data(), aloneRight.data(), length, playing, global,
+                                              lfo.data(), 0.3f, 0.5f, 0.4f);
+                    group[(size_t) numActive++] = &grouped[(size_t) v];
+                }
+
+                Voice::renderGroup (group.data(), numActive, groupLeft.data(), groupRight.data(), length, playing,
+                                    global, lfo.data(), 0.3f, 0.5f, 0.4f);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    ASSERT_EQ (groupLeft[(size_t) i], aloneLeft[(size_t) i]) << "sample " << position + i;
+                    ASSERT_EQ (groupRight[(size_t) i], aloneRight[(size_t) i]) << "sample " << position + i;
+                }
+
+                for (int v = 0; v < c.numVoices; ++v)
+                {
+                    const auto& a = alone[(size_t) v];
+                    const auto& g = grouped[(size_t) v];
+                    const bool same = g.randomState == a.randomState && g.drift == a.drift
+                                   && g.wowPhase == a.wowPhase && g.flutterPhase == a.flutterPhase
+                                   && g.dropoutPhase == a.dropoutPhase && g.currentPitch == a.currentPitch
+                                   && g.timeSinceNoteOn == a.timeSinceNoteOn && g.sampleCounter == a.sampleCounter
+                                   && g.decks[0].hissState == a.decks[0].hissState
+                                   && g.decks[1].hissState == a.decks[1].hissState
+                                   && g.decks[2].hissState == a.decks[2].hissState;
+                    ASSERT_TRUE (same) << "voice " << v << " after sample " << position + length;
+                }
+
+                position += length;
+            }
+
+            // The voices sounded, then fell silent with their releases.
+            for (int v = 0; v < c.numVoices; ++v)
+                EXPECT_TRUE (isIdle (grouped[(size_t) v])) << "voice " << v;
+        }
+    }
+
+    setWideKernels (true);
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "processor/vector/SoftClip.h"
 
@@ -79,6 +80,9 @@ struct BitLanes
 
     void store (uint32_t* values) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (values), v); }
 
+    /** The same value in every lane. */
+    static BitLanes all (uint32_t value) noexcept { return _mm_set1_epi32 ((int) value); }
+
     uint32_t operator[] (int lane) const noexcept
     {
         alignas (16) uint32_t values[4];
@@ -96,6 +100,22 @@ inline BitLanes& operator^= (BitLanes& a, BitLanes b) noexcept { return a = a ^ 
 
 /** Each lane's integer as a float; exact below 2^24, the only use. */
 inline Lanes toSample (BitLanes bits) noexcept { return _mm_cvtepi32_ps (bits.v); }
+
+/** All bits set in each lane where a is greater than b, both read as signed integers. */
+inline BitLanes operator> (BitLanes a, BitLanes b) noexcept { return _mm_cmpgt_epi32 (a.v, b.v); }
+
+/** `condition ? a : b` lane by lane, for a condition with all or none of a lane's bits set:
+    a lane that is not picked keeps its value, as a scalar state that is not stepped. */
+inline BitLanes pick (BitLanes condition, BitLanes a, BitLanes b) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (condition.v, a.v), _mm_andnot_si128 (condition.v, b.v));
+}
+
+inline Lanes pick (BitLanes condition, Lanes a, Lanes b) noexcept
+{
+    const __m128 mask = _mm_castsi128_ps (condition.v);
+    return _mm_or_ps (_mm_and_ps (mask, a.v), _mm_andnot_ps (mask, b.v));
+}
 
 /** Two doubles side by side, with the same promise as Lanes. */
 struct DoubleLanes
@@ -132,6 +152,25 @@ inline bool anyOutside (DoubleLanes x, DoubleLanes low, DoubleLanes high) noexce
 inline bool anyAtLeast (DoubleLanes x, double limit) noexcept
 {
     return _mm_movemask_pd (_mm_cmpge_pd (x.v, _mm_set1_pd (limit))) != 0;
+}
+
+/** A bit for each lane (bit 0 for lane 0) where !(x < limit): where a phase has wrapped. */
+inline int lanesNotBelow (DoubleLanes x, double limit) noexcept
+{
+    return _mm_movemask_pd (_mm_cmpnlt_pd (x.v, _mm_set1_pd (limit)));
+}
+
+/** A bit for each lane where !(a == b), as for a NaN in either. */
+inline int lanesDiffering (DoubleLanes a, DoubleLanes b) noexcept
+{
+    return _mm_movemask_pd (_mm_cmpneq_pd (a.v, b.v));
+}
+
+/** Four floats as four doubles: lanes 0 and 1 into low, 2 and 3 into high. Exact. */
+inline void toDoubles (Lanes x, DoubleLanes& low, DoubleLanes& high) noexcept
+{
+    low = _mm_cvtps_pd (x.v);
+    high = _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v));
 }
 
 /** The outcome of a comparison of DoubleLanes: all bits set in each lane where it holds. */
@@ -295,6 +334,28 @@ inline DoubleQuad copySign (DoubleQuad magnitude, DoubleQuad sign) noexcept
 {
     const auto signBit = DoubleQuad::Mask {} + (long long) (1ULL << 63);
     return (DoubleQuad::Vector) (((DoubleQuad::Mask) magnitude.v & ~signBit) | ((DoubleQuad::Mask) sign.v & signBit));
+}
+
+/** Four floats as four doubles, exactly. */
+inline DoubleQuad toDoubleQuad (Lanes x) noexcept { return __builtin_convertvector(x.v, DoubleQuad::Vector); }
+
+/** Four doubles rounded to floats, each as a (float) cast rounds it. */
+inline Lanes toSamples (DoubleQuad x) noexcept
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    return (__m128) __builtin_convertvector(x.v, Floats);
+}
+
+/** lanesNotBelow for DoubleQuads, for the wide kernels alone. */
+[[gnu::target ("avx")]] inline int lanesNotBelow (DoubleQuad x, double limit) noexcept
+{
+    return _mm256_movemask_pd (_mm256_cmp_pd (x.v, _mm256_set1_pd (limit), _CMP_NLT_UQ));
+}
+
+/** lanesDiffering for DoubleQuads, for the wide kernels alone. */
+[[gnu::target ("avx")]] inline int lanesDiffering (DoubleQuad a, DoubleQuad b) noexcept
+{
+    return _mm256_movemask_pd (_mm256_cmp_pd (a.v, b.v, _CMP_NEQ_UQ));
 }
 
 /** Swaps rows and columns of the four by four floats held in a, b, c and d: afterwards a

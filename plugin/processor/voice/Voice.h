@@ -69,8 +69,9 @@ struct Voice
                  float modWheel, float modWheelVibrato) noexcept;
 
     /** Renders the voices of a group as render would render each of them in turn, adding
-        them into left and right in the group's order. The filters of all the group's decks
-        run side by side, so that their sample-by-sample chains overlap. */
+        them into left and right in the group's order. The shared modulation of up to four
+        voices and the filters of all the group's decks run side by side, so that their
+        sample-by-sample chains overlap. */
     static void renderGroup (Voice* const* group, int numVoices, float* left, float* right, int numSamples,
                              const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
                              float bendSemitones, float modWheel, float modWheelVibrato) noexcept;
@@ -117,13 +118,15 @@ private:
         TapeMotion motion;
     };
 
-    /** The per-sample values of the chunk that every deck of the voice shares. */
+    /** The per-sample values of the chunk that every deck of the voice shares, and the
+        voice's sample counter at the chunk's start. */
     struct Modulation
     {
         float lfo[chunkSize];
         float tremolo[chunkSize];
         double f0[chunkSize];
         double tapeRatio[chunkSize];
+        uint32_t firstSample;
     };
 
     /** A deck's part of the chunk being rendered: its played frequencies, its tape stage's
@@ -153,10 +156,17 @@ private:
 
     void beginRender (const Decks& deckSettings, const GlobalVoiceSettings& global, const float* lfo,
                       float bendSemitones, float modWheel, float modWheelVibrato) noexcept;
-    void prepareChunk (int chunkStart, int chunkLength) noexcept;
+    void beginChunk (int chunkStart, int chunkLength) noexcept;
     void readLfo (const CallState& c, Modulation& m, int chunkStart, int chunkLength) const noexcept;
     void runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkLength) noexcept;
     void runSharedModulation (CallState& c, Modulation& m, int chunkLength) noexcept;
+    template <bool wide>
+    static void runGroupModulation (Voice* const* group, int numVoices, int chunkLength) noexcept;
+    template <bool wide>
+    static void runSharedModulationSideBySide (Voice* const* voices, int numVoices, int chunkLength) noexcept;
+    void finishSharedModulation (CallState& c, Modulation& m, const TapeMotion& motion, double pitchNow,
+                                 const double* tapeCents, const float* dropouts, int chunkLength) noexcept;
+    void prepareDecks() noexcept;
     void runOscillators (const CallState& c, const Modulation& m, size_t deck) noexcept;
     void runFilterEnvelope (const CallState& c, const Modulation& m, size_t deck, uint32_t chunkCounter) noexcept;
     static void finishSources (Voice* const* group, int numVoices, int chunkLength) noexcept;
@@ -165,6 +175,7 @@ private:
     void mixChunk (float* left, float* right, int chunkLength) const noexcept;
 
     CallState call {};
+    Modulation modulation {};
     std::array<DeckChunk, 3> chunk {};
     SharedChunk shared {};
 };
