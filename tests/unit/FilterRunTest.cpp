@@ -171,12 +171,13 @@ TEST (FilterRun, AFilterChangingTypeWithinTheChunkMatchesItsRunAlone)
     }
 }
 
-TEST (FilterRun, OneToThreeFiltersMatchEachFilterRunAlone)
+TEST (FilterRun, OneToSevenFiltersMatchEachFilterRunAlone)
 {
     std::mt19937 random (11);
 
-    // Mixed types go in lockstep; two or three of one type go into lanes beside spare copies.
-    for (int numRuns = 1; numRuns <= 3; ++numRuns)
+    // Fewer than a group: mixed types go in lockstep; several of one type go into lanes beside
+    // spare copies (four lanes, or eight for five to seven in the wide kernels).
+    for (int numRuns = 1; numRuns <= 7; ++numRuns)
     {
         std::vector<Deck> decks;
         for (int r = 0; r < numRuns; ++r)
@@ -196,14 +197,16 @@ TEST (FilterRun, OneToThreeFiltersMatchEachFilterRunAlone)
     }
 }
 
-TEST (FilterRun, UpToTwelveFiltersInGroupsMatchEachFilterRunAlone)
+TEST (FilterRun, UpToTwentyFourFiltersInGroupsMatchEachFilterRunAlone)
 {
     // Each character is one group of four: a letter gives all four the same type ('a' the
     // first), '*' mixes types within the group, '~' is of type 'b' but its last filter turns
     // into 'c' halfway through the chunk; a digit is a remainder of that many runs.
-    // Neighbouring groups of one type share a loop, at most three of them.
-    const char* arrangements[] = { "aa", "aaa", "bbb", "ff2", "aab", "a*a", "cc1", "*dd", "ge3",
-                                   "ab", "eea", "gg", "b~b", "bb~", "~bb" };
+    // Neighbouring groups of one type share a loop, at most three of them: groups of four in
+    // the baseline kernels, of eight (two characters) in the wide ones.
+    const char* arrangements[] = { "aa", "aaa", "bbb", "ff2", "aab", "a*a", "cc1",
+                                   "*dd", "ge3", "ab", "eea", "gg", "b~b", "bb~",
+                                   "~bb", "aaaaaa", "aabbcc", "a*aaaa", "aaaaa3", "ab~bbb", "ddddd2" };
 
     std::mt19937 random (23);
     int firstUpdate = 0;

@@ -34,14 +34,15 @@ void runInLockstep (FilterRun* runs, int length) noexcept
 }
 
 //==============================================================================
-/** The coefficients of four filters, one lane each. */
+/** The coefficients of as many filters as Values has lanes, one lane each. */
+template <typename Values>
 struct LaneCoefficients
 {
-    struct alignas (16) Quad
+    struct alignas (32) Row
     {
-        float lane[4];
+        float lane[Values::size];
 
-        operator Lanes() const noexcept { return Lanes::load (lane); }
+        operator Values() const noexcept { return Values::load (lane); }
     };
 
     void set (int lane, const FilterCoefficients& c) noexcept
@@ -59,45 +60,50 @@ struct LaneCoefficients
         svfH.lane[lane] = c.svfH;
     }
 
-    Quad g, k, drive, compensation, oneMinusG, g2, g3, ladderNorm, svfF, svfR, svfH;
+    Row g, k, drive, compensation, oneMinusG, g2, g3, ladderNorm, svfF, svfR, svfH;
 };
 
-using LaneStates = std::array<Lanes, 4>;
+template <typename Values>
+using LaneStates = std::array<Values, 4>;
 
-/** The ladder's step over four filters. */
-template <bool saturateEveryStage>
-Lanes processLadder (const LaneCoefficients& c, LaneStates& state, Lanes x) noexcept
+/** The ladder's step over a register of filters. */
+template <bool saturateEveryStage, typename Values>
+Values processLadder (const LaneCoefficients<Values>& c, LaneStates<Values>& state, Values x) noexcept
 {
     return ladderStep (c, state, x, saturateEveryStage);
 }
 
-/** The state-variable filter's step over four filters of one type. */
-template <int type>
-Lanes processStateVariable (const LaneCoefficients& c, LaneStates& state, Lanes x) noexcept
+/** The state-variable filter's step over a register of filters of one type. */
+template <int type, typename Values>
+Values processStateVariable (const LaneCoefficients<Values>& c, LaneStates<Values>& state, Values x) noexcept
 {
     return stateVariableStep (c, state, x, type);
 }
 
-/** Runs numGroups groups of four filters of one type side by side, one filter per lane, the
-    groups in the same sample loop: each group's chain waits on itself from sample to sample,
-    so the others give the processor independent work meanwhile. `process` is the type's step. */
-template <Lanes (*process) (const LaneCoefficients&, LaneStates&, Lanes) noexcept, int numGroups>
+/** Runs numGroups groups of filters of one type side by side, one filter per lane (four to a
+    group in Lanes, eight in FloatOctet), the groups in the same sample loop: each group's chain
+    waits on itself from sample to sample, so the others give the processor independent work
+    meanwhile. `process` is the type's step. */
+template <typename Values, Values (*process) (const LaneCoefficients<Values>&, LaneStates<Values>&, Values) noexcept,
+          int numGroups>
 void runInLanes (FilterRun* runs, int length) noexcept
 {
-    constexpr int numLanes = 4;
+    constexpr int numLanes = Values::size;
     constexpr size_t groups = (size_t) numGroups;
     constexpr size_t interleaved = (size_t) (maxFilterRunLength * numLanes);
 
-    LaneCoefficients coefficients[groups];
-    LaneStates state[groups];
+    LaneCoefficients<Values> coefficients[groups];
+    LaneStates<Values> state[groups];
 
-    // The runs' samples and gains interleaved, four to a register, and the outputs likewise.
-    alignas (16) float inputs[groups][interleaved], gains[groups][interleaved], outputs[groups][interleaved];
+    // The runs' samples and gains interleaved, a register to a sample, and the outputs likewise.
+    alignas (32) float inputs[groups][interleaved], gains[groups][interleaved], outputs[groups][interleaved];
 
     for (int g = 0; g < numGroups; ++g)
     {
         FilterRun* group = runs + numLanes * g;
-        alignas (16) float stateValues[4][numLanes];
+        alignas (32) float stateValues[4][(size_t) numLanes];
+        const float* inputChannels[(size_t) numLanes];
+        const float* gainChannels[(size_t) numLanes];
 
         for (int r = 0; r < numLanes; ++r)
         {
@@ -105,15 +111,16 @@ void runInLanes (FilterRun* runs, int length) noexcept
 
             for (size_t i = 0; i < 4; ++i)
                 stateValues[i][r] = (*group[r].state)[i];
+
+            inputChannels[r] = group[r].input;
+            gainChannels[r] = group[r].gain;
         }
 
-        state[g] = { Lanes::load (stateValues[0]), Lanes::load (stateValues[1]), Lanes::load (stateValues[2]),
-                     Lanes::load (stateValues[3]) };
+        for (size_t i = 0; i < 4; ++i)
+            state[g][i] = Values::load (stateValues[i]);
 
-        const float* inputChannels[numLanes] = { group[0].input, group[1].input, group[2].input, group[3].input };
-        const float* gainChannels[numLanes] = { group[0].gain, group[1].gain, group[2].gain, group[3].gain };
-        interleaveLanes (inputChannels, inputs[g], length);
-        interleaveLanes (gainChannels, gains[g], length);
+        interleave<numLanes> (inputChannels, inputs[g], length);
+        interleave<numLanes> (gainChannels, gains[g], length);
     }
 
     for (int j = 0; j < length; ++j)
@@ -130,19 +137,22 @@ void runInLanes (FilterRun* runs, int length) noexcept
 
         for (int g = 0; g < numGroups; ++g)
         {
-            const Lanes x = Lanes::load (inputs[g] + 4 * j);
-            const Lanes gain = Lanes::load (gains[g] + 4 * j);
-            (gain * process (coefficients[g], state[g], x)).store (outputs[g] + 4 * j);
+            const Values x = Values::load (inputs[g] + numLanes * j);
+            const Values gain = Values::load (gains[g] + numLanes * j);
+            (gain * process (coefficients[g], state[g], x)).store (outputs[g] + numLanes * j);
         }
     }
 
     for (int g = 0; g < numGroups; ++g)
     {
         FilterRun* group = runs + numLanes * g;
-        float* outputChannels[numLanes] = { group[0].output, group[1].output, group[2].output, group[3].output };
-        deinterleaveLanes (outputs[g], outputChannels, length);
+        float* outputChannels[(size_t) numLanes];
+        for (int r = 0; r < numLanes; ++r)
+            outputChannels[r] = group[r].output;
 
-        alignas (16) float stateValues[4][numLanes];
+        deinterleave<numLanes> (outputs[g], outputChannels, length);
+
+        alignas (32) float stateValues[4][(size_t) numLanes];
         for (size_t i = 0; i < 4; ++i)
             state[g][i].store (stateValues[i]);
 
@@ -152,24 +162,24 @@ void runInLanes (FilterRun* runs, int length) noexcept
     }
 }
 
-/** One to three groups of four filters of one type, in one sample loop. */
-template <Lanes (*process) (const LaneCoefficients&, LaneStates&, Lanes) noexcept>
+/** One to three groups of filters of one type, in one sample loop. */
+template <typename Values, Values (*process) (const LaneCoefficients<Values>&, LaneStates<Values>&, Values) noexcept>
 void runGroupsInLanes (FilterRun* runs, int numGroups, int length) noexcept
 {
     switch (numGroups)
     {
-        case 1: runInLanes<process, 1> (runs, length); break;
-        case 2: runInLanes<process, 2> (runs, length); break;
-        default: runInLanes<process, 3> (runs, length); break;
+        case 1: runInLanes<Values, process, 1> (runs, length); break;
+        case 2: runInLanes<Values, process, 2> (runs, length); break;
+        default: runInLanes<Values, process, 3> (runs, length); break;
     }
 }
 
-/** The filter type of all four runs through `length` samples, or -1 if they differ. */
-int commonType (const FilterRun* runs, int length) noexcept
+/** The filter type of all `count` runs through `length` samples, or -1 if they differ. */
+int commonType (const FilterRun* runs, int count, int length) noexcept
 {
     const int type = runs[0].coefficients->type;
 
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < count; ++r)
     {
         const auto& run = runs[r];
         const int numUpdates = run.nextUpdate < length ? (length - 1 - run.nextUpdate) / 8 + 1 : 0;
@@ -182,50 +192,81 @@ int commonType (const FilterRun* runs, int length) noexcept
     return type;
 }
 
-/** Runs numGroups groups of four runs, all of filter type `type`, side by side; false for a
-    type without a lane step. */
+/** Runs numGroups groups of runs, all of filter type `type`, side by side; false for a type
+    without a lane step. */
+template <typename Values>
 bool runTypeInLanes (int type, FilterRun* runs, int numGroups, int length) noexcept
 {
     // clang-format off
     switch (type)
     {
         case FilterType::moog24:
-        case FilterType::arp24:      runGroupsInLanes<processLadder<false>> (runs, numGroups, length); return true;
-        case FilterType::juno24:     runGroupsInLanes<processLadder<true>> (runs, numGroups, length); return true;
-        case FilterType::jupiter12:  runGroupsInLanes<processStateVariable<FilterType::jupiter12>> (runs, numGroups, length); return true;
-        case FilterType::synthex12:  runGroupsInLanes<processStateVariable<FilterType::synthex12>> (runs, numGroups, length); return true;
-        case FilterType::highPass12: runGroupsInLanes<processStateVariable<FilterType::highPass12>> (runs, numGroups, length); return true;
-        case FilterType::bandPass12: runGroupsInLanes<processStateVariable<FilterType::bandPass12>> (runs, numGroups, length); return true;
+        case FilterType::arp24:      runGroupsInLanes<Values, processLadder<false, Values>> (runs, numGroups, length); return true;
+        case FilterType::juno24:     runGroupsInLanes<Values, processLadder<true, Values>> (runs, numGroups, length); return true;
+        case FilterType::jupiter12:  runGroupsInLanes<Values, processStateVariable<FilterType::jupiter12, Values>> (runs, numGroups, length); return true;
+        case FilterType::synthex12:  runGroupsInLanes<Values, processStateVariable<FilterType::synthex12, Values>> (runs, numGroups, length); return true;
+        case FilterType::highPass12: runGroupsInLanes<Values, processStateVariable<FilterType::highPass12, Values>> (runs, numGroups, length); return true;
+        case FilterType::bandPass12: runGroupsInLanes<Values, processStateVariable<FilterType::bandPass12, Values>> (runs, numGroups, length); return true;
         default: return false;
     }
     // clang-format on
 }
-} // namespace
 
-namespace
+/** Runs a few left-over runs (fewer than a register of Values has lanes) of one type in
+    lanes, the spare lanes running copies of the first whose results are dropped; false, with
+    nothing run, if their types differ or have no lane step. */
+template <typename Values>
+bool runPaddedInLanes (FilterRun* runs, int count, int length) noexcept
 {
+    constexpr int numLanes = Values::size;
+    FilterRun padded[(size_t) numLanes];
+    std::array<float, 4> spareStates[(size_t) numLanes];
+    float spareOutputs[(size_t) numLanes][maxFilterRunLength];
+
+    for (int r = 0; r < numLanes; ++r)
+    {
+        padded[r] = runs[r < count ? r : 0];
+
+        if (r >= count)
+        {
+            spareStates[r] = *runs[0].state;
+            padded[r].state = &spareStates[r];
+            padded[r].output = spareOutputs[r];
+        }
+    }
+
+    const int type = commonType (padded, numLanes, length);
+    return type >= 0 && runTypeInLanes<Values> (type, padded, 1, length);
+}
+
+/** runFilters in groups of Values::size runs. */
+template <typename Values>
 void runAll (FilterRun* runs, int numRuns, int length) noexcept
 {
-    constexpr int groupSize = 4;
-    constexpr int maxGroupsAtOnce = maxFilterRunsAtOnce / groupSize;
+    constexpr int groupSize = Values::size;
+    constexpr int maxGroupsAtOnce = 3;
 
-    // Whole groups of four of one type go into lanes, up to three such groups of the same type
-    // in one loop; a group of mixed types, and the runs left over, go in lockstep.
+    // Whole groups of one type go into lanes, up to three such groups of the same type in one
+    // loop; a group of eight of mixed types goes on in groups of four, one of four in lockstep.
     int first = 0;
 
     while (numRuns - first >= groupSize)
     {
-        const int type = commonType (runs + first, length);
+        const int type = commonType (runs + first, groupSize, length);
         int numGroups = 1;
 
         if (type >= 0)
             while (numGroups < maxGroupsAtOnce && numRuns - first - groupSize * numGroups >= groupSize
-                   && commonType (runs + first + groupSize * numGroups, length) == type)
+                   && commonType (runs + first + groupSize * numGroups, groupSize, length) == type)
                 ++numGroups;
 
-        if (type < 0 || ! runTypeInLanes (type, runs + first, numGroups, length))
+        if (type < 0 || ! runTypeInLanes<Values> (type, runs + first, numGroups, length))
         {
-            runInLockstep<groupSize> (runs + first, length);
+            if constexpr (groupSize > Lanes::size)
+                runAll<Lanes> (runs + first, groupSize, length);
+            else
+                runInLockstep<groupSize> (runs + first, length);
+
             numGroups = 1;
         }
 
@@ -236,38 +277,31 @@ void runAll (FilterRun* runs, int numRuns, int length) noexcept
     if (left == 0)
         return;
 
-    // Two or three runs of one type left over still go into lanes, the spare lanes running
-    // copies of the first whose results are dropped: one pass of four lanes costs what one
-    // filter alone costs. A run alone, or runs of mixed types, go in lockstep.
-    if (left > 1)
+    // Runs of one type left over still go into lanes: one pass costs what one filter alone
+    // costs. The wide build takes more than four in eight lanes, four or fewer in four.
+    if constexpr (groupSize > Lanes::size)
     {
-        FilterRun padded[groupSize];
-        std::array<float, 4> spareStates[groupSize];
-        float spareOutputs[groupSize][maxFilterRunLength];
-
-        for (int r = 0; r < groupSize; ++r)
-        {
-            padded[r] = runs[first + (r < left ? r : 0)];
-
-            if (r >= left)
-            {
-                spareStates[r] = *runs[first].state;
-                padded[r].state = &spareStates[r];
-                padded[r].output = spareOutputs[r];
-            }
-        }
-
-        const int type = commonType (padded, length);
-        if (type >= 0 && runTypeInLanes (type, padded, 1, length))
+        if (left > Lanes::size && runPaddedInLanes<Values> (runs + first, left, length))
             return;
+
+        if (left > Lanes::size)
+        {
+            runAll<Lanes> (runs + first, left, length);
+            return;
+        }
     }
 
+    if (left > 1 && runPaddedInLanes<Lanes> (runs + first, left, length))
+        return;
+
+    // A run alone, or runs of mixed types, go in lockstep.
     // clang-format off
     switch (left)
     {
         case 1:  runInLockstep<1> (runs + first, length); break;
         case 2:  runInLockstep<2> (runs + first, length); break;
-        default: runInLockstep<3> (runs + first, length); break;
+        case 3:  runInLockstep<3> (runs + first, length); break;
+        default: runInLockstep<4> (runs + first, length); break;
     }
     // clang-format on
 }
@@ -275,5 +309,10 @@ void runAll (FilterRun* runs, int numRuns, int length) noexcept
 
 void runFilters (FilterRun* runs, int numRuns, int length) noexcept
 {
-    runKernel ([=] (auto) { runAll (runs, numRuns, length); });
+    runKernel ([=] (auto wide) {
+        if constexpr (decltype (wide)::value)
+            runAll<FloatOctet> (runs, numRuns, length);
+        else
+            runAll<Lanes> (runs, numRuns, length);
+    });
 }

@@ -7,8 +7,8 @@
 /** The longest run runFilters takes. */
 inline constexpr int maxFilterRunLength = 64;
 
-/** The most runs runFilters takes at once. */
-inline constexpr int maxFilterRunsAtOnce = 12;
+/** The most runs runFilters takes at once: three groups of eight. */
+inline constexpr int maxFilterRunsAtOnce = 24;
 
 /** One deck's filter running through a chunk, switching to its next coefficients every
     eighth sample from nextUpdate on: output[j] = gain[j] x the filter's response to input[j]. */
@@ -24,8 +24,8 @@ struct FilterRun
 
 /** Runs numRuns (1 to maxFilterRunsAtOnce) filters through the same `length` samples (at most
     maxFilterRunLength); the runs' coefficient pointers and update positions are used up. Each
-    group of four (runs 0-3, 4-7, 8-11) of one type goes side by side in the lanes of SSE
-    registers, lane by lane with the same operations as the filter on its own, and groups of
-    the same type share one sample loop, so that their chains overlap; every run comes out
-    exactly as if it had run alone. */
+    group of four (runs 0-3, 4-7, ...; of eight in the wide kernels) of one type goes side by
+    side in the lanes of vector registers, lane by lane with the same operations as the filter
+    on its own, and up to three groups of the same type share one sample loop, so that their
+    chains overlap; every run comes out exactly as if it had run alone. */
 void runFilters (FilterRun* runs, int numRuns, int length) noexcept;

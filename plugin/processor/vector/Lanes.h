@@ -490,3 +490,36 @@ inline void deinterleaveLanes (const float* in, float* const* channels, int numS
         for (int k = 0; k < 4; ++k)
             channels[k][j] = in[4 * j + k];
 }
+
+/** Interleaves numLanes channels of numSamples floats, so that sample j of channel k lands at
+    out[numLanes j + k]: each sample's lanes then load as one register. */
+template <int numLanes>
+void interleave (const float* const* channels, float* out, int numSamples) noexcept
+{
+    if constexpr (numLanes == 4)
+    {
+        interleaveLanes (channels, out, numSamples);
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+            for (int k = 0; k < numLanes; ++k)
+                out[numLanes * j + k] = channels[k][j];
+    }
+}
+
+/** Undoes interleave. */
+template <int numLanes>
+void deinterleave (const float* in, float* const* channels, int numSamples) noexcept
+{
+    if constexpr (numLanes == 4)
+    {
+        deinterleaveLanes (in, channels, numSamples);
+    }
+    else
+    {
+        for (int k = 0; k < numLanes; ++k)
+            for (int j = 0; j < numSamples; ++j)
+                channels[k][j] = in[numLanes * j + k];
+    }
+}
