@@ -448,78 +448,68 @@ inline FloatOctet toSample (BitOctet bits) noexcept
     return __builtin_convertvector((Signed) bits.v, FloatOctet::Vector);
 }
 
-/** Interleaves four channels of numSamples floats, so that sample j of channel k lands at
-    out[4 j + k]: each group of four then loads as one Lanes. */
-inline void interleaveLanes (const float* const* channels, float* out, int numSamples) noexcept
-{
-    int j = 0;
-
-    for (; j + 4 <= numSamples; j += 4)
-    {
-        __m128 a = _mm_loadu_ps (channels[0] + j), b = _mm_loadu_ps (channels[1] + j),
-               c = _mm_loadu_ps (channels[2] + j), d = _mm_loadu_ps (channels[3] + j);
-        _MM_TRANSPOSE4_PS (a, b, c, d);
-        _mm_storeu_ps (out + 4 * j, a);
-        _mm_storeu_ps (out + 4 * j + 4, b);
-        _mm_storeu_ps (out + 4 * j + 8, c);
-        _mm_storeu_ps (out + 4 * j + 12, d);
-    }
-
-    for (; j < numSamples; ++j)
-        for (int k = 0; k < 4; ++k)
-            out[4 * j + k] = channels[k][j];
-}
-
-/** Undoes interleaveLanes: out[4 j + k] goes back to sample j of channel k. */
-inline void deinterleaveLanes (const float* in, float* const* channels, int numSamples) noexcept
-{
-    int j = 0;
-
-    for (; j + 4 <= numSamples; j += 4)
-    {
-        __m128 a = _mm_loadu_ps (in + 4 * j), b = _mm_loadu_ps (in + 4 * j + 4),
-               c = _mm_loadu_ps (in + 4 * j + 8), d = _mm_loadu_ps (in + 4 * j + 12);
-        _MM_TRANSPOSE4_PS (a, b, c, d);
-        _mm_storeu_ps (channels[0] + j, a);
-        _mm_storeu_ps (channels[1] + j, b);
-        _mm_storeu_ps (channels[2] + j, c);
-        _mm_storeu_ps (channels[3] + j, d);
-    }
-
-    for (; j < numSamples; ++j)
-        for (int k = 0; k < 4; ++k)
-            channels[k][j] = in[4 * j + k];
-}
-
-/** Interleaves numLanes channels of numSamples floats, so that sample j of channel k lands at
-    out[numLanes j + k]: each sample's lanes then load as one register. */
+/** Interleaves numLanes channels (a multiple of four) of numSamples floats, so that sample j
+    of channel k lands at out[numLanes j + k]: each sample's lanes then load as one register.
+    Four channels at a time go through a four by four transpose. */
 template <int numLanes>
 void interleave (const float* const* channels, float* out, int numSamples) noexcept
 {
-    if constexpr (numLanes == 4)
+    static_assert (numLanes % 4 == 0);
+    int j = 0;
+
+    for (; j + 4 <= numSamples; j += 4)
     {
-        interleaveLanes (channels, out, numSamples);
+        for (int k = 0; k < numLanes; k += 4)
+        {
+            __m128 a = _mm_loadu_ps (channels[k] + j), b = _mm_loadu_ps (channels[k + 1] + j),
+                   c = _mm_loadu_ps (channels[k + 2] + j), d = _mm_loadu_ps (channels[k + 3] + j);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            _mm_storeu_ps (out + numLanes * j + k, a);
+            _mm_storeu_ps (out + numLanes * (j + 1) + k, b);
+            _mm_storeu_ps (out + numLanes * (j + 2) + k, c);
+            _mm_storeu_ps (out + numLanes * (j + 3) + k, d);
+        }
     }
-    else
-    {
-        for (int j = 0; j < numSamples; ++j)
-            for (int k = 0; k < numLanes; ++k)
-                out[numLanes * j + k] = channels[k][j];
-    }
+
+    for (; j < numSamples; ++j)
+        for (int k = 0; k < numLanes; ++k)
+            out[numLanes * j + k] = channels[k][j];
 }
 
-/** Undoes interleave. */
+/** Undoes interleave: in[numLanes j + k] goes back to sample j of channel k. */
 template <int numLanes>
 void deinterleave (const float* in, float* const* channels, int numSamples) noexcept
 {
-    if constexpr (numLanes == 4)
+    static_assert (numLanes % 4 == 0);
+    int j = 0;
+
+    for (; j + 4 <= numSamples; j += 4)
     {
-        deinterleaveLanes (in, channels, numSamples);
+        for (int k = 0; k < numLanes; k += 4)
+        {
+            __m128 a = _mm_loadu_ps (in + numLanes * j + k), b = _mm_loadu_ps (in + numLanes * (j + 1) + k),
+                   c = _mm_loadu_ps (in + numLanes * (j + 2) + k), d = _mm_loadu_ps (in + numLanes * (j + 3) + k);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            _mm_storeu_ps (channels[k] + j, a);
+            _mm_storeu_ps (channels[k + 1] + j, b);
+            _mm_storeu_ps (channels[k + 2] + j, c);
+            _mm_storeu_ps (channels[k + 3] + j, d);
+        }
     }
-    else
-    {
+
+    for (; j < numSamples; ++j)
         for (int k = 0; k < numLanes; ++k)
-            for (int j = 0; j < numSamples; ++j)
-                channels[k][j] = in[numLanes * j + k];
-    }
+            channels[k][j] = in[numLanes * j + k];
+}
+
+/** interleave of four channels. */
+inline void interleaveLanes (const float* const* channels, float* out, int numSamples) noexcept
+{
+    interleave<4> (channels, out, numSamples);
+}
+
+/** deinterleave of four channels. */
+inline void deinterleaveLanes (const float* in, float* const* channels, int numSamples) noexcept
+{
+    deinterleave<4> (in, channels, numSamples);
 }
