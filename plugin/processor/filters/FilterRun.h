@@ -5,7 +5,7 @@
 #include "processor/filters/DeckFilter.h"
 
 /** The longest run runFilters takes. */
-inline constexpr int maxFilterRunLength = 64;
+inline constexpr int maxFilterRunLength = 128;
 
 /** The most runs runFilters takes at once: three groups of eight. */
 inline constexpr int maxFilterRunsAtOnce = 24;

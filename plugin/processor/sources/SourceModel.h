@@ -63,7 +63,7 @@ struct SourceModel
     static constexpr int maxSaws = 5;
     static constexpr int maxPartials = 4;
     static constexpr int maxFormants = 4;
-    static constexpr int maxChunk = 64;
+    static constexpr int maxChunk = 128;
 
     /** Resets the model, loads the recipe of source `type` and seeds the saw start phases and
         the breath noise (a seed of 0 is replaced). Ends with setFormantRatio (1). */

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "processor/sources/SourceModel.h"
+
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -70,10 +72,9 @@ void TapeModel::begin (const GlobalVoiceSettings& global, double sampleRate, Tap
 
 void TapeModel::ratiosFromCents (const double* cents, double* ratios, int numSamples) noexcept
 {
-    constexpr int maxSamples = 64;
-    jassert (numSamples <= maxSamples);
+    jassert (numSamples <= SourceModel::maxChunk);
 
-    double octaves[maxSamples];
+    double octaves[SourceModel::maxChunk];
     for (int j = 0; j < numSamples; ++j)
         octaves[j] = cents[j] / 1200.0;
 

@@ -110,7 +110,8 @@ struct TapeModel
         return (h - hissState) * hissGain * 0.045f;
     }
 
-    /** The factors by which the tape's cents of numSamples samples scale the frequency. */
+    /** The factors by which the tape's cents of numSamples samples (at most a chunk,
+        SourceModel::maxChunk) scale the frequency. */
     static void ratiosFromCents (const double* cents, double* ratios, int numSamples) noexcept;
 
     /** The level that the age stage keeps at each sample of numSamples dropouts. */

@@ -1,4 +1,4 @@
-// How a voice renders (renderGroup), chunk by chunk of up to 64 samples:
+// How a voice renders (renderGroup), chunk by chunk of up to 128 samples:
 //
 //   shared modulation     glide, bend, LFO vibrato and the tape: speed offset, wow, flutter,
 //   runSharedModulation   drift and start lag give each sample's base frequency; the tape's
