@@ -9,33 +9,6 @@
 template <typename Values>
 struct BiquadLanesOf
 {
-    /** Takes the coefficients and states of one biquad per lane, lane k's from filterOf (k). */
-    template <typename FilterOf>
-    void load (FilterOf&& filterOf) noexcept
-    {
-        alignas (32) float values[7][Values::size];
-
-        for (int k = 0; k < Values::size; ++k)
-        {
-            const Biquad& f = filterOf (k);
-            values[0][k] = f.b0;
-            values[1][k] = f.b1;
-            values[2][k] = f.b2;
-            values[3][k] = f.a1;
-            values[4][k] = f.a2;
-            values[5][k] = f.s1;
-            values[6][k] = f.s2;
-        }
-
-        b0 = Values::load (values[0]);
-        b1 = Values::load (values[1]);
-        b2 = Values::load (values[2]);
-        a1 = Values::load (values[3]);
-        a2 = Values::load (values[4]);
-        s1 = Values::load (values[5]);
-        s2 = Values::load (values[6]);
-    }
-
     /** Takes the coefficients of one biquad per lane, lane k's from filterOf (k); the states
         stay. */
     template <typename FilterOf>
@@ -58,6 +31,25 @@ struct BiquadLanesOf
         b2 = Values::load (values[2]);
         a1 = Values::load (values[3]);
         a2 = Values::load (values[4]);
+    }
+
+    /** Takes the coefficients and states of one biquad per lane, lane k's from filterOf (k). */
+    template <typename FilterOf>
+    void load (FilterOf&& filterOf) noexcept
+    {
+        loadCoefficients (filterOf);
+
+        alignas (32) float states[2][Values::size];
+
+        for (int k = 0; k < Values::size; ++k)
+        {
+            const Biquad& f = filterOf (k);
+            states[0][k] = f.s1;
+            states[1][k] = f.s2;
+        }
+
+        s1 = Values::load (states[0]);
+        s2 = Values::load (states[1]);
     }
 
     /** Hands each lane's states back to its biquad, filterOf (k). */
