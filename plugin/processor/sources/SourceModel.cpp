@@ -334,12 +334,12 @@ namespace
 }
 
 /** The partials side by side: partials 0 and 1 in the lanes of one register, 2 and 3 in
-    another, each lane with nextPartial's operations. A first pass steps the phases and levels
-    through the chunk; a second takes the sines of two samples at once, so that their
-    polynomials overlap, and adds each sample's partials in the partials' order, as one
-    partial after another would add them. The phases stay in [0, 1), so the sines need no
-    floor. With fewer than four partials, the spare lanes run
-    on a copy of partial 0 and are left out. */
+    another (all four in one in the wide build), each lane with nextPartial's operations. A
+    first pass steps the phases and levels through the chunk; a second takes the sines of two
+    samples at once, so that their polynomials overlap, and adds each sample's partials in the
+    partials' order, as one partial after another would add them, four samples at a time. The
+    phases stay in [0, 1), so the sines need no floor. With fewer than four partials, the
+    spare lanes run on a copy of partial 0 and are left out. */
 template <int numPartials, bool wide>
 void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, int numSamples) noexcept
 {

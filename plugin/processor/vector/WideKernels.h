@@ -5,10 +5,10 @@
 // The engine's hot loops come in two builds of the same source: the baseline, for any x86-64
 // processor, and a wide one for processors with AVX2 (every x86-64-v3 one: three-operand
 // instructions and registers of four doubles or eight floats), chosen once per process from
-// what the processor can do. The wide build leaves fused multiply-adds out: they would round once where the
-// baseline rounds twice, and the resonant filters and phases would carry that difference on.
-// So both builds do the same IEEE operations in the same order, lane by lane, and render the
-// same samples to the bit.
+// what the processor can do. The wide build leaves fused multiply-adds out: they would round
+// once where the baseline rounds twice, and the resonant filters and phases would carry that
+// difference on. So both builds do the same IEEE operations in the same order, lane by lane,
+// and render the same samples to the bit.
 
 /** True when the wide kernels run: the processor has AVX2 and no one switched them off. */
 bool wideKernelsOn() noexcept;

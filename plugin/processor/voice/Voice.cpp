@@ -10,10 +10,12 @@
 //          |
 //   tape stage            a tape source's own filters (one-pole, low-pass, formants beside the
 //   finishSources         dry path, breath noise), then the tape's age, hiss and fade: the same
-//                         source of up to four voices side by side in vector lanes
+//                         source in up to four decks side by side in vector lanes (eight in
+//                         the wide kernels, WideKernels.h)
 //          |
 //   filters               the deck filter, its cutoff set every eighth sample from the filter
-//   runFilterEnvelope     envelope, key tracking and LFO; four filters side by side
+//   runFilterEnvelope     envelope, key tracking and LFO; four filters side by side (eight in
+//                         the wide kernels), up to three such groups in one loop
 //   filterChunk
 //          |
 //   envelopes             the amplitude envelope with velocity, level and tremolo scales the
@@ -985,8 +987,8 @@ void Voice::finishSources (Voice* const* group, int numVoices, int chunkLength) 
 
 void Voice::filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept
 {
-    // The filters sounding through the whole chunk go twelve at a time (three groups of four
-    // side by side); one that stops within it goes on its own.
+    // The filters sounding through the whole chunk go up to 24 at a time (three groups of four
+    // or eight side by side); one that stops within it goes on its own.
     constexpr int maxRuns = maxFilterRunsAtOnce;
     FilterRun runs[maxRuns];
     int numRuns = 0;
