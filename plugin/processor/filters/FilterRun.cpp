@@ -1,5 +1,7 @@
 #include "processor/filters/FilterRun.h"
 
+#include <cstdint>
+
 #include "processor/vector/Lanes.h"
 #include "processor/vector/WideKernels.h"
 
@@ -123,10 +125,18 @@ void runInLanes (FilterRun* runs, int length) noexcept
         interleave<numLanes> (gainChannels, gains[g], length);
     }
 
+    // The runs that may switch coefficients at a sample, by the sample's place in the cycle of
+    // eight: a run switches every eighth sample from its next update on.
+    static_assert (numLanes * numGroups <= 32);
+    uint32_t updating[8] = {};
+    for (int r = 0; r < numLanes * numGroups; ++r)
+        updating[runs[r].nextUpdate & 7] |= 1u << r;
+
     for (int j = 0; j < length; ++j)
     {
-        for (int r = 0; r < numLanes * numGroups; ++r)
+        for (uint32_t due = updating[j & 7]; due != 0; due &= due - 1)
         {
+            const int r = __builtin_ctz (due);
             auto& run = runs[r];
             if (j == run.nextUpdate)
             {
