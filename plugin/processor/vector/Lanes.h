@@ -39,15 +39,6 @@ struct Lanes
         return values[lane];
     }
 
-    /** A copy with one lane replaced. */
-    Lanes with (int lane, float value) const noexcept
-    {
-        alignas (16) float values[4];
-        _mm_store_ps (values, v);
-        values[lane] = value;
-        return _mm_load_ps (values);
-    }
-
     __m128 v;
 };
 
@@ -286,15 +277,6 @@ struct DoubleQuad
     DoubleQuad (Vector values) noexcept : v (values) {}
     DoubleQuad (double value) noexcept : v (Vector { value, value, value, value }) {}
 
-    /** Lanes 0 and 1 from low, 2 and 3 from high. */
-    static DoubleQuad of (DoubleLanes low, DoubleLanes high) noexcept
-    {
-        alignas (32) double values[4];
-        low.store (values);
-        high.store (values + 2);
-        return ofValues (values);
-    }
-
     static DoubleQuad ofValues (const double* values) noexcept
     {
         Vector loaded;
@@ -390,13 +372,6 @@ struct FloatOctet
     void store (float* values) const noexcept { __builtin_memcpy (values, &v, sizeof (v)); }
 
     float operator[] (int lane) const noexcept { return v[lane]; }
-
-    FloatOctet with (int lane, float value) const noexcept
-    {
-        Vector copy = v;
-        copy[lane] = value;
-        return copy;
-    }
 
     Vector v;
 };
@@ -500,16 +475,4 @@ void deinterleave (const float* in, float* const* channels, int numSamples) noex
     for (; j < numSamples; ++j)
         for (int k = 0; k < numLanes; ++k)
             channels[k][j] = in[numLanes * j + k];
-}
-
-/** interleave of four channels. */
-inline void interleaveLanes (const float* const* channels, float* out, int numSamples) noexcept
-{
-    interleave<4> (channels, out, numSamples);
-}
-
-/** deinterleave of four channels. */
-inline void deinterleaveLanes (const float* in, float* const* channels, int numSamples) noexcept
-{
-    deinterleave<4> (in, channels, numSamples);
 }

@@ -638,7 +638,7 @@ void Voice::runSharedModulationSideBySide (Voice* const* voices, int numVoices, 
     {
         const float* channels[numLanes] = { lane[0]->modulation.lfo, lane[1]->modulation.lfo,
                                             lane[2]->modulation.lfo, lane[3]->modulation.lfo };
-        interleaveLanes (channels, lfo, chunkLength);
+        interleave<4> (channels, lfo, chunkLength);
     }
 
     const auto offCycles = [] (double phase) { return phase; };
@@ -795,11 +795,11 @@ void Voice::runSharedModulationSideBySide (Voice* const* voices, int numVoices, 
             hissChannels[d][k] = used && anyHiss[d] ? voice.chunk[d].hissShare : spare;
     }
 
-    deinterleaveLanes (fades, fadeChannels, chunkLength);
-    deinterleaveLanes (dropouts, dropoutChannels, chunkLength);
+    deinterleave<4> (fades, fadeChannels, chunkLength);
+    deinterleave<4> (dropouts, dropoutChannels, chunkLength);
     for (size_t d = 0; d < 3; ++d)
         if (anyHiss[d])
-            deinterleaveLanes (hiss[d], hissChannels[d], chunkLength);
+            deinterleave<4> (hiss[d], hissChannels[d], chunkLength);
 
     alignas (32) double values[16][numLanes];
     const auto scatter = [&values] (Doubles x, int slot) { store (x, values[slot]); };
