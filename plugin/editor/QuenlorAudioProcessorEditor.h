@@ -35,6 +35,26 @@ private:
     void timerCallback() override;
 
     //==============================================================================
+    // The layout (in QuenlorAudioProcessorEditorLayout.cpp): resized() records the panel's
+    // sections and captions afresh and places each band of the window in turn.
+    void layoutPresetBar (juce::Rectangle<int> bar);
+    void layoutDeck (int deck, juce::Rectangle<int> area);
+    void layoutDeckStrip (int deck, juce::Rectangle<int> row);         // switch, source, reel
+    void layoutDeckTone (int deck, juce::Rectangle<int>& content);     // tuning and filter rows
+    void layoutDeckEnvelopes (int deck, juce::Rectangle<int> content); // the two sets of faders
+    void layoutVoiceSections (juce::Rectangle<int> row);               // tape, modulation, master
+    void layoutEffectSections (juce::Rectangle<int> row);              // chorus, echo, reverb
+    void layoutEchoSwitches (juce::Rectangle<int>& content);
+    void layoutWheelsAndKeyboard (juce::Rectangle<int> row);
+
+    /** Sets the bounds of the control bound to `id`, if there is one. */
+    void placeControl (const juce::String& id, juce::Rectangle<int> bounds);
+    /** Records a section of the panel and returns its content area. */
+    juce::Rectangle<int> addSection (const juce::String& title, juce::Colour, juce::Rectangle<int> area);
+    /** One 50 x 50 knob per ID, centred in cells of `cellWidth` from the row's left. */
+    void layoutKnobRow (juce::Rectangle<int> row, const juce::StringArray& ids, int cellWidth);
+
+    //==============================================================================
     // The painting (in QuenlorAudioProcessorEditorPaint.cpp). Everything but the voice lamps
     // is painted once into panelImage, and again only when it changes: after a resize, or
     // when a control whose caption the panel shows is enabled, disabled, shown, hidden or

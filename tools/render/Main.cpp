@@ -16,6 +16,7 @@ const char* const usage =
     "usage: render [options] --out FILE.wav\n"
     "       render --bench [SECONDS]\n"
     "       render --list-presets\n"
+    "       render --list-kernels     the kernel builds this processor runs\n"
     "options:\n"
     "  --preset NAME|NUMBER   factory preset by name or 0-based program number (default Init)\n"
     "  --scenario NAME        built-in notes: chord (default), held8, held16\n"
@@ -27,7 +28,8 @@ const char* const usage =
     "  --tempo BPM            the host tempo given through the play head (default 120)\n"
     "  --set ID=VALUE         set a parameter to a plain value after the preset (repeatable)\n"
     "  --kernels wide|baseline  the engine's kernels: wide (AVX2, the default where the\n"
-    "                         processor has it) or baseline (any x86-64); before --bench too\n";
+    "                         processor has it, an error elsewhere) or baseline (any\n"
+    "                         x86-64); before --bench too\n";
 
 int fail (const juce::String& message)
 {
@@ -110,7 +112,18 @@ int main (int argc, char* argv[])
                 return fail ("no kernels \"" + kernels + "\" (wide, baseline)");
 
             setWideKernels (kernels == "wide");
+            if (kernels == "wide" && ! wideKernelsOn())
+                return fail ("this processor has no AVX2, so the wide kernels cannot run here");
+
             continue;
+        }
+
+        if (arg == "--list-kernels")
+        {
+            setWideKernels (true);
+            std::cout << "baseline\n"
+                      << (wideKernelsOn() ? "wide\n" : "");
+            return 0;
         }
 
         if (arg == "--bench")

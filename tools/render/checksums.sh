@@ -2,18 +2,48 @@
 # Renders a fixed set of sounds with the offline renderer and prints one checksum per render:
 # every factory preset playing a chord, the four benchmark scenarios, and each of the 12
 # sources on all three decks with the tape controls, LFO and filter envelope turned up.
-# Compare two runs with diff to show that a change to the engine keeps its output to the bit.
 #
-# The engine's baseline kernels are rendered unless a second argument asks for the wide ones,
-# which differ from them in the last bits.
+# The baseline and the wide kernels do the same operations in the same order, so both print
+# the same list, to the bit: the one in expected-checksums.txt next to this script. With
+# --check the script compares its renders with that list and fails on any difference (CTest
+# runs it so for both kernel builds); without it, it prints the list, to diff two runs of a
+# change or to write a new expected list when a change means the sound to differ.
 #
-# Usage: tools/render/checksums.sh [path/to/render [baseline|wide]] > checksums.txt
+# Usage: tools/render/checksums.sh [--check] [path/to/render [baseline|wide]]
+#   The renderer defaults to build-tests/tools/render, which scripts/test.sh builds.
+#   With --check, exits 77 (CTest's "skipped") when the processor cannot run the kernels asked.
 set -euo pipefail
 
-render="${1:-build-release/tools/render}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+expected="$here/expected-checksums.txt"
+
+check=false
+if [ "${1:-}" = "--check" ]; then
+    check=true
+    shift
+fi
+
+render="${1:-$here/../../build-tests/tools/render}"
 kernels="${2:-baseline}"
+case "$kernels" in
+    baseline | wide) ;;
+    *) echo "checksums.sh: no kernels \"$kernels\" (baseline, wide)" >&2; exit 2 ;;
+esac
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# The plug-in reads (and may create) its preset folder under HOME: keep a run's own apart.
+export HOME="$out/home"
+mkdir "$HOME"
+
+runnable="$("$render" --list-kernels)"
+if ! grep -qx -- "$kernels" <<< "$runnable"; then
+    echo "checksums.sh: this processor has no AVX2, so it cannot run the $kernels kernels" >&2
+    if $check; then
+        echo "checksums.sh: the check of the $kernels kernels is skipped" >&2
+        exit 77
+    fi
+    exit 1
+fi
 
 jobs=()
 
@@ -62,5 +92,17 @@ printf '%s\n' "${jobs[@]}" | xargs -P "${CHECKSUM_JOBS:-3}" -d '\n' -I {} bash -
     args="${1#*	}"
     eval "\"$2\" --kernels $4 $args --out \"$3/$name.wav\"" > /dev/null' _ {} "$render" "$out" "$kernels"
 
-cd "$out"
-md5sum -- *.wav | sort -k2 -V
+list() { (cd "$out" && md5sum -- *.wav | sort -k2 -V); }
+
+if ! $check; then
+    list
+    exit 0
+fi
+
+if ! list | diff -u --label expected-checksums.txt --label "rendered with the $kernels kernels" "$expected" -; then
+    echo "The $kernels kernels render differently from tools/render/expected-checksums.txt (above)." >&2
+    echo "If the change means the sound to differ, write the new list in the same commit:" >&2
+    echo "  tools/render/checksums.sh > tools/render/expected-checksums.txt" >&2
+    exit 1
+fi
+echo "The $kernels kernels render every sound as tools/render/expected-checksums.txt lists it."
