@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ProcessorRig.h"
@@ -25,9 +27,7 @@ constexpr int passes = 2;
 
 /** A whole-numbered parameter (switch, choice or integer) at the ends of its range. Slot 0
     goes from the low end in the first pass to the high end in the second, slot 1 the other
-    way round, and slot 2 stays inside the range (on, for a switch). The decks take slots 0,
-    1 and 2, so no two decks agree in both passes; the globals alternate between slots 0
-    and 1 in layout order, so a synced echo and a free one are both heard. */
+    way round, and slot 2 stays inside the range (on, for a switch). */
 float wholeValue (float lowest, float highest, int slot, int pass)
 {
     if (slot == 2)
@@ -45,6 +45,14 @@ float continuousValue (const juce::RangedAudioParameter& parameter, int index, i
     return parameter.convertFrom0to1 ((float) normalised);
 }
 
+/** The decks take slots 0, 1 and 2, so no two decks agree in both passes. Among the
+    globals, the echo is synced in the first pass (its division heard) and free in the
+    second (its own time heard), and ping-pong goes the other way. */
+int globalSlot (const juce::String& id)
+{
+    return id == "DLY_SYNC" || id == "CH_MODE" || id == "BEND" ? 1 : 0;
+}
+
 /** The value no other parameter shares, for the parameter at this index of the layout. */
 float distinctiveValue (QuenlorAudioProcessor& processor, int index, int pass)
 {
@@ -56,8 +64,13 @@ float distinctiveValue (QuenlorAudioProcessor& processor, int index, int pass)
 
     const auto id = parameter->getParameterID();
     const bool deckParameter = id.startsWith ("D") && id[2] == '_';
-    const int slot = deckParameter ? id[1] - '1' : index % 2;
+    const int slot = deckParameter ? id[1] - '1' : globalSlot (id);
     return wholeValue (range.start, range.end, slot, pass);
+}
+
+int indexOf (QuenlorAudioProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getParameter (id)->getParameterIndex();
 }
 
 juce::String idAt (QuenlorAudioProcessor& processor, int index)
@@ -112,6 +125,31 @@ const std::vector<std::pair<const char*, float GlobalVoiceSettings::*>>& globalF
     };
     // clang-format on
     return fields;
+}
+
+/** The parameters that the effects and the output stage read while the block runs. */
+const std::vector<juce::String> effectParameterIds { "CH_MODE", "DLY_MIX", "DLY_SYNC", "DLY_DIV", "DLY_MS",
+                                                     "DLY_FB", "DLY_TONE", "DLY_WOB", "DLY_PING", "REV_MIX",
+                                                     "REV_SIZE", "REV_DAMP", "REV_PRE", "REV_TONE", "REV_WIDTH",
+                                                     "VOLUME" };
+
+/** What went into the output stage's clipper, from what came out of it: the clipper is
+    tanh (3 atanh (x / 3)) written as a ratio, so its inverse is 3 tanh (atanh (y) / 3). */
+double unclipped (float y)
+{
+    return 3.0 * std::tanh (std::atanh ((double) y) / 3.0);
+}
+
+/** The echo time the delay parameters ask for, with no host tempo (120 beats a minute):
+    the free time, or the synced note value "1/n", which lasts 4 / n beats. */
+float echoTimeMs (ProcessorRig& rig)
+{
+    if (rig.raw ("DLY_SYNC") < 0.5f)
+        return rig.raw ("DLY_MS");
+
+    const auto division = rig.processor.apvts.getParameter ("DLY_DIV")->getCurrentValueAsText();
+    jassert (division.startsWith ("1/") && division.containsOnly ("1/0123456789"));
+    return (float) (4.0 / division.fromFirstOccurrenceOf ("/", false, false).getDoubleValue() * 60000.0 / 120.0);
 }
 } // namespace
 
@@ -170,5 +208,89 @@ TEST (ParameterRouting, EveryDeckAndVoiceParameterReachesItsOwnSetting)
             const auto expected = shape == 0.0 ? std::sin (measure::twoPi * phase) : 0.0;
             ASSERT_NEAR (rig.probe.lfoValues()[i], expected, 2.0e-6) << "shape " << shape << ", sample " << i;
         }
+    }
+}
+
+// The effects take their parameters while the block runs. The processor with every effect
+// parameter at its distinctive value must sound like its own voices without effects (a
+// twin playing the same notes, its output unclipped) run through a chorus, a tape echo and
+// a reverb of their own, each given the values of the parameters it should hear.
+TEST (ParameterRouting, EveryEffectParameterReachesItsOwnEffect)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const int length = (int) (1.5 * sampleRate);
+
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        SCOPED_TRACE (testing::Message() << "pass " << pass);
+        ProcessorRig wet (sampleRate), dry (sampleRate);
+
+        for (auto* rig : { &wet, &dry })
+        {
+            rig->useSingleDeck (Source::saw);
+            rig->set ("D1_LEVEL", 0.3f);
+            rig->set ("D1_AD", 0.2f);
+            rig->set ("D1_AS", 0.4f);
+        }
+
+        for (const auto& id : effectParameterIds)
+        {
+            wet.set (id, distinctiveValue (wet.processor, indexOf (wet.processor, id), pass));
+            dry.set (id, 0.0f); // every effect off, at 0 dB
+        }
+
+        EXPECT_EQ (wet.raw ("DLY_SYNC"), pass == 0 ? 1.0f : 0.0f); // a synced echo, then a free one
+
+        // Preparing again starts the volume at its setting, with no ramp towards it.
+        for (auto* rig : { &wet, &dry })
+        {
+            rig->prepare (sampleRate, blockSize);
+            rig->run (length, blockSize, { ProcessorRig::noteOn (0, 48), ProcessorRig::noteOn (0, 55), ProcessorRig::noteOn (0, 64), ProcessorRig::noteOff (9000, 55) });
+        }
+
+        Chorus chorus;
+        TapeEcho echo;
+        ReverbSection reverb;
+        chorus.prepare (sampleRate);
+        echo.prepare (sampleRate);
+        reverb.prepare (sampleRate);
+
+        std::vector<float> left (dry.left.size()), right (dry.right.size());
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = (float) unclipped (dry.left[i]);
+            right[i] = (float) unclipped (dry.right[i]);
+        }
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int n = std::min (blockSize, length - start);
+            auto* l = left.data() + start;
+            auto* r = right.data() + start;
+            chorus.process (l, r, n, (int) wet.raw ("CH_MODE"));
+            echo.process (l, r, n, echoTimeMs (wet), wet.raw ("DLY_FB"), wet.raw ("DLY_TONE"), wet.raw ("DLY_WOB"),
+                          wet.raw ("DLY_MIX"), wet.raw ("DLY_PING") > 0.5f);
+            reverb.process (l, r, n, wet.raw ("REV_SIZE"), wet.raw ("REV_DAMP"), wet.raw ("REV_PRE"),
+                            wet.raw ("REV_TONE"), wet.raw ("REV_WIDTH"), wet.raw ("REV_MIX"));
+        }
+
+        const auto gain = std::pow (10.0, wet.raw ("VOLUME") / 20.0);
+        double largestError = 0.0, largestEffect = 0.0;
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            for (const auto& [heard, expected, voices] : { std::tuple { wet.left[i], left[i], dry.left[i] },
+                                                           std::tuple { wet.right[i], right[i], dry.right[i] } })
+            {
+                largestError = std::max (largestError, (double) std::abs (heard - softClip ((float) (gain * expected))));
+                largestEffect = std::max (largestEffect, (double) std::abs (heard - voices));
+            }
+        }
+
+        std::cout << "[          ] pass " << pass << ": largest difference " << largestError
+                  << ", largest change by the effects " << largestEffect << std::endl;
+        EXPECT_GT (largestEffect, 0.1);
+        EXPECT_LT (largestError, 1.0e-5);
     }
 }
