@@ -2,8 +2,15 @@
 
 // A plain voice to hold the engine's voice against: the same sound, one sample at a time,
 // every step written out in the order the voice takes it, with no chunks, no vector lanes,
-// no cached designs and no skipped work. It shares nothing with the engine but the settings
-// records it is given; its tables, constants and generators are its own.
+// no cached designs and no skipped work. It shares no code with the engine but the settings
+// records it is given: its steps, filters, envelopes and generators are written anew here.
+//
+// Its numbers are not. The source recipes (detunings, partials, formants, noise), the
+// source levels and the constants of the tape, the filters and the envelopes are the
+// engine's values, copied, not worked out a second time. So the comparison catches any
+// change to how the engine computes a voice, and any of those values changed on one side
+// only; it cannot say whether a value is the right one, and a value changed on both sides
+// passes unseen.
 
 #include <algorithm>
 #include <array>

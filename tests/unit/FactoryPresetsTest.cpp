@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
+#include "ProcessorRig.h"
 #include "presets/FactoryPresets.h"
 #include "processor/QuenlorAudioProcessor.h"
 
@@ -102,13 +104,27 @@ TEST (FactoryPresets, EveryPairIsAValidParameterInsideItsRange)
     }
 }
 
-TEST (FactoryPresets, ValuesAreSinglePrecisionConstants)
+// A listed value reaches the voices as the very float the table holds, not a neighbour of
+// it: on a range from 0 to 1 it passes through the normalised form unchanged, and a value
+// at the top of its range is not held below it.
+TEST (FactoryPresets, ListedValuesReachTheVoicesExactly)
 {
+    ProcessorRig rig;
     const auto& presets = getFactoryPresets();
-    EXPECT_EQ (presets[1].values[2].second, 0.85f);         // Pastoral Flute D1_LEVEL
-    EXPECT_NE ((double) presets[1].values[2].second, 0.85); // the float nearest 0.85, not the double
-    EXPECT_STREQ (presets[28].values.back().first, "VOLUME");
-    EXPECT_EQ (presets[28].values.back().second, 6.0f); // Brass Stab at the top of the range
+
+    ASSERT_STREQ (presets[1].name, "Pastoral Flute");
+    rig.processor.loadFactoryPreset (1);
+    rig.block (64);
+    EXPECT_EQ (rig.probe.deckSettings()[0].level, 0.85f);
+    EXPECT_EQ (rig.probe.deckSettings()[0].ampSustain, 0.85f);
+
+    ASSERT_STREQ (presets[28].name, "Brass Stab");
+    ASSERT_STREQ (presets[28].values.back().first, "VOLUME");
+    ASSERT_EQ (presets[28].values.back().second, 6.0f);
+    rig.processor.loadFactoryPreset (28);
+    rig.block (64);
+    EXPECT_EQ (rig.raw ("VOLUME"), 6.0f);
+    EXPECT_NEAR (rig.probe.volume().getTargetValue(), std::pow (10.0, 6.0 / 20.0), 1.0e-6); // twice the amplitude
 }
 
 TEST (FactoryPresets, LoadingResetsUnlistedParametersToDefaults)

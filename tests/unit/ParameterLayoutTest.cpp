@@ -32,7 +32,8 @@ const juce::StringArray lfoShapes { "Sine", "Triangle", "Saw", "Square", "Random
 const juce::StringArray chorusModes { "Off", "I", "II", "I + II" };
 const juce::StringArray divisions { "1/2", "1/4 dotted", "1/4", "1/8 dotted", "1/4 T", "1/8", "1/8 T", "1/16" };
 
-// The published layout, written out independently of the plug-in's own table.
+// The layout the host sees, written out here by hand rather than taken from the plug-in's
+// own table.
 std::vector<Expected> expectedLayout()
 {
     std::vector<Expected> rows;
@@ -120,7 +121,7 @@ const juce::StringArray* expectedChoices (const juce::String& id)
 }
 } // namespace
 
-TEST (ParameterLayout, EveryParameterMatchesThePublishedTableInHostOrder)
+TEST (ParameterLayout, EveryParameterHasItsIdNameKindRangeAndDefaultInHostOrder)
 {
     QuenlorAudioProcessor processor;
     // The factory preset "Init" only repeats defaults, so a new instance sits at the defaults.

@@ -240,7 +240,7 @@ bool isPlainAscii (const juce::File& file)
 
 using PresetFiles = PresetFolderTest;
 
-TEST_F (PresetFiles, SavedPresetIsByteForByteTheDocumentedText)
+TEST_F (PresetFiles, SavedPresetIsByteForByteTheGoldenText)
 {
     QuenlorAudioProcessor processor;
     ASSERT_EQ ((int) goldenValues.size(), 97);
@@ -309,7 +309,9 @@ TEST_F (PresetFiles, EscapingKeepsFilesPlainAsciiAndReadsBackUnchanged)
     EXPECT_TRUE (readText (file).contains ("name=\"Rock &amp; Roll &#233;t&#233;\""));
     EXPECT_EQ (juce::XmlDocument::parse (file)->getStringAttribute ("name"), name);
 
-    // Every character of an attribute value, by the documented rule.
+    // Every character of an attribute value: letters, digits, the space and most punctuation
+    // stay as they are; quotes, ampersands and angle brackets become named entities; control
+    // characters, ^, ` and everything beyond plain ASCII become numeric references.
     const juce::String kept ("abcxyzABCXYZ0189 @\\!#$%'()*+,-./:;=?[]_{|}~");
     const juce::String referenced ("\t\n\r^`\x7f");
     juce::XmlElement element ("X");

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
+#include "SignalMeasure.h"
 #include "StereoSignal.h"
 #include "processor/effects/TapeEcho.h"
 #include "processor/vector/SoftClip.h"
@@ -341,4 +343,224 @@ TEST (TapeEcho, ATimeThatWasNotANumberLeavesNoTrace)
     run (echo, signal, settings);
 
     EXPECT_EQ (indexOfPeak (signal.left, 1, (int) signal.left.size()), 4800);
+}
+
+namespace
+{
+/** A tone burst under a Hann window, so that its spectrum stays close to its frequency. */
+std::vector<float> toneBurst (int length, double frequency, double sampleRate)
+{
+    std::vector<float> burst ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        burst[(size_t) i] = (float) ((0.5 - 0.5 * std::cos (measure::twoPi * i / (length - 1)))
+                                     * std::sin (measure::twoPi * frequency * i / sampleRate));
+    return burst;
+}
+
+struct Energy
+{
+    double sum = 0.0, centre = 0.0; // the energy and the time its centre lies at
+};
+
+Energy energyIn (const std::vector<float>& x, int from, int to)
+{
+    Energy e;
+    double moment = 0.0;
+    for (int i = std::max (0, from); i < std::min (to, (int) x.size()); ++i)
+    {
+        const auto power = (double) x[(size_t) i] * x[(size_t) i];
+        e.sum += power;
+        moment += power * i;
+    }
+    e.centre = e.sum > 0.0 ? moment / e.sum : -1.0;
+    return e;
+}
+
+/** The gain of a one-pole low-pass y += (x - y) * a with its cutoff at `hz`, at `frequency`. */
+std::complex<double> onePole (double hz, double frequency, double sampleRate)
+{
+    const auto a = 1.0 - std::exp (-measure::twoPi * hz / sampleRate);
+    return a / (1.0 - (1.0 - a) * std::polar (1.0, -measure::twoPi * frequency / sampleRate));
+}
+
+/** What one pass through the feedback path does to a quiet tone: the drive of 1.1 into
+    the clipper, the tone low-pass (1200 Hz at tone 0 to 11 kHz at tone 1, evenly in
+    octaves) and the 110 Hz low cut. */
+std::complex<double> passResponse (float tone, double frequency, double sampleRate)
+{
+    const auto toneHz = 1200.0 * std::pow (11000.0 / 1200.0, (double) tone);
+    return 1.1 * onePole (toneHz, frequency, sampleRate) * (1.0 - onePole (110.0, frequency, sampleRate));
+}
+
+/** How many samples one pass through the path holds a burst at this frequency back
+    (its group delay), beside the echo time. */
+double passDelay (float tone, double frequency, double sampleRate)
+{
+    constexpr double step = 0.01; // Hz
+    const auto turn = std::arg (passResponse (tone, frequency + step, sampleRate)
+                                / passResponse (tone, frequency - step, sampleRate));
+    return -turn / (measure::twoPi * 2.0 * step / sampleRate);
+}
+} // namespace
+
+// Every repeat comes one echo time after the one before, on its side, at the level the
+// feedback gives it: each pass multiplies the repeat by the feedback and by what the path
+// does to it. Ping-pong sends the input, in mono, to the left and alternates the sides.
+TEST (TapeEcho, EachRepeatComesAtItsTimeOnItsSideAtTheLevelTheFeedbackGivesIt)
+{
+    struct Case
+    {
+        double sampleRate;
+        float feedback, tone, mix;
+        bool pingPong;
+    };
+    const std::vector<Case> cases {
+        { 44100.0, 0.3f, 1.0f, 1.0f, false },
+        { 48000.0, 0.7f, 0.0f, 0.5f, false },
+        { 96000.0, 0.95f, 0.5f, 1.0f, false },
+        { 48000.0, 0.6f, 1.0f, 0.8f, true },
+        { 44100.0, 0.95f, 0.2f, 1.0f, true },
+    };
+    constexpr double frequency = 1000.0;
+    constexpr int repeats = 5;
+    constexpr float leftLevel = 0.01f, rightLevel = 0.004f; // quiet: the clipper stays linear
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "feedback " << c.feedback << ", tone " << c.tone << ", mix " << c.mix
+                                         << (c.pingPong ? ", ping-pong" : "") << " at " << c.sampleRate);
+        EchoSettings settings;
+        settings.timeMs = 150.0f;
+        settings.feedback = c.feedback;
+        settings.tone = c.tone;
+        settings.mix = c.mix;
+        settings.pingPong = c.pingPong;
+
+        TapeEcho echo;
+        echo.prepare (c.sampleRate);
+        settle (echo, settings);
+
+        const int echoSamples = juce::roundToInt (0.15 * c.sampleRate);
+        const auto burst = toneBurst (echoSamples / 2, frequency, c.sampleRate);
+        Stereo signal ((repeats + 1) * echoSamples);
+        for (size_t i = 0; i < burst.size(); ++i)
+        {
+            signal.left[i] = leftLevel * burst[i];
+            signal.right[i] = rightLevel * burst[i];
+        }
+
+        const auto input = energyIn (signal.left, 0, echoSamples);
+        run (echo, signal, settings);
+
+        const auto pass = std::abs (passResponse (c.tone, frequency, c.sampleRate));
+        const auto delay = echoSamples + passDelay (c.tone, frequency, c.sampleRate);
+        const auto monoLevel = 0.5 * (leftLevel + rightLevel);
+
+        for (int k = 1; k <= repeats; ++k)
+        {
+            SCOPED_TRACE (testing::Message() << "repeat " << k);
+            const int from = k * echoSamples - echoSamples / 4, to = from + echoSamples;
+            const auto left = energyIn (signal.left, from, to), right = energyIn (signal.right, from, to);
+
+            // The first pass carries the input; each further one the repeat before it, fed back.
+            const auto level = c.mix * std::pow (pass, k) * std::pow ((double) c.feedback, k - 1);
+
+            std::vector<std::pair<Energy, double>> heard; // each side, with the level it should have
+            if (! c.pingPong)
+                heard = { { left, leftLevel * level }, { right, rightLevel * level } };
+            else if (k % 2 == 1)
+                heard = { { left, monoLevel * level }, { right, 0.0 } };
+            else
+                heard = { { left, 0.0 }, { right, monoLevel * level } };
+
+            for (const auto& [energy, expected] : heard)
+            {
+                const auto measured = std::sqrt (energy.sum / input.sum) * leftLevel;
+
+                if (expected == 0.0)
+                {
+                    EXPECT_LT (measured, 1.0e-6 * monoLevel * level) << "the silent side";
+                    continue;
+                }
+
+                EXPECT_NEAR (measured / expected, 1.0, 0.002);
+                EXPECT_NEAR (energy.centre, input.centre + k * delay, 0.1);
+            }
+        }
+    }
+}
+
+// The wobble swings the echo time like a worn transport: a slow sine of 0.63 Hz with a
+// third of its weight in a faster one at 3.7 times that rate (which starts again at each
+// turn of the slow one), 3.5 ms each way at full wobble. Short pulses fed fourteen times a
+// second come back when the wobbling delay has caught up with them.
+TEST (TapeEcho, WobbleSwingsTheEchoTimeAtItsRateAndDepth)
+{
+    struct Case
+    {
+        double sampleRate;
+        float wobble;
+    };
+    const std::vector<Case> cases { { 44100.0, 1.0f }, { 96000.0, 0.4f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "wobble " << c.wobble << " at " << c.sampleRate);
+        const double echoSamples = 0.1 * c.sampleRate;
+        const int spacing = juce::roundToInt (0.07 * c.sampleRate), pulseLength = 33;
+        const int settled = 60000, length = (int) (3.3 * c.sampleRate);
+
+        /** The delay, in samples, at the n-th sample since the echo was prepared. */
+        auto delayAt = [&] (double n, float wobble) {
+            const auto cycles = 0.63 * (n + 1.0) / c.sampleRate;
+            const auto phase = cycles - std::floor (cycles);
+            const auto swing = 0.3 * std::sin (measure::twoPi * 3.7 * phase) + 0.7 * std::sin (measure::twoPi * phase);
+            return echoSamples + swing * wobble * 0.0035 * c.sampleRate;
+        };
+
+        /** Where each pulse comes back, for this much wobble. */
+        auto returns = [&] (float wobble) {
+            EchoSettings settings;
+            settings.wobble = wobble;
+
+            TapeEcho echo;
+            echo.prepare (c.sampleRate);
+            Stereo silence (settled);
+            run (echo, silence, settings);
+
+            Stereo signal (length);
+            for (int start = 0; start + spacing < length; start += spacing)
+                for (int i = 0; i < pulseLength; ++i)
+                    signal.left[(size_t) (start + i)] = 0.01f * (float) (0.5 - 0.5 * std::cos (measure::twoPi * i / (pulseLength - 1)));
+            run (echo, signal, settings);
+
+            std::vector<double> centres;
+            for (int start = 0; start + spacing < length; start += spacing)
+            {
+                // Sent at `sent`, a pulse comes back at the t where t - delay (t) = sent.
+                const double sent = start + (pulseLength - 1) / 2.0;
+                double back = sent + echoSamples;
+                for (int step = 0; step < 20; ++step)
+                    back = sent + delayAt (settled + back, wobble);
+
+                if (back + 50.0 < length)
+                    centres.push_back (energyIn (signal.left, (int) back - 50, (int) back + 50).centre - back);
+            }
+            return centres;
+        };
+
+        // Without wobble every pulse returns after the echo time (plus the path's own small
+        // delay); with it, each returns where the wobbling delay puts it.
+        const auto steady = returns (0.0f);
+        const auto wobbling = returns (c.wobble);
+        ASSERT_EQ (steady.size(), wobbling.size());
+        ASSERT_GT (steady.size(), 30u);
+
+        for (size_t i = 0; i < steady.size(); ++i)
+        {
+            SCOPED_TRACE (testing::Message() << "pulse " << i);
+            EXPECT_NEAR (steady[i], steady[0], 0.01);
+            EXPECT_NEAR (wobbling[i], steady[0], 0.2); // measured within 0.1 sample
+        }
+    }
 }
