@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "LiteralChild.h"
+#include "Trash.h"
 #include "XmlReading.h"
 
 namespace
@@ -11,14 +13,6 @@ namespace
 const juce::String presetExtension (".o42preset");
 const juce::String packExtension (".o42pack");
 const juce::String rootPackName ("My Presets");
-
-/** The child of `folder` called exactly `fileName`. File::getChildFile would read a name
-    starting with "~" as a path in a home folder, so the path is put together directly. The
-    name holds no separator and is never "." or "..". */
-juce::File literalChild (const juce::File& folder, const juce::String& fileName)
-{
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
-}
 
 /** The text between the last separator and the last dot of the file name. */
 juce::String nameWithoutExtension (const juce::File& file)
@@ -197,10 +191,8 @@ bool PresetManager::deletePreset (int index)
     // A folder replaced by a link since the last scan would lead outside the preset folder.
     if (isReachedWithoutLinks (file, presetFolder))
     {
-        removed = file.moveToTrash();
-
-        if (! removed)
-            removed = file.deleteFile();
+        // A file that cannot go to the trash is kept, never deleted outright.
+        removed = Trash::moveToTrash (file);
 
         if (folder != presetFolder && isEmptyFolder (folder))
             folder.deleteRecursively();

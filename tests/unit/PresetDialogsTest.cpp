@@ -636,6 +636,27 @@ TEST_F (PresetDialogsTest, DeletingTheCurrentPresetAsksThenMovesItToTheTrash)
     EXPECT_EQ (probe->presetBox().indexOfItemId (10002), -1);
 }
 
+TEST_F (PresetDialogsTest, APresetThatCannotGoToTheTrashIsKeptAndTheUserIsTold)
+{
+    // A file stands where the trash folder would have to be created.
+    writeFile (home.getChildFile (".local/share/Trash"), "not a folder");
+    addUserPresets ({ "Keys/A", "Keys/B" });
+    const auto fileB = presetAt ("Keys/B.o42preset");
+    const auto bytes = fileB.loadFileAsString();
+    ASSERT_TRUE (processor.loadUserPreset (1));
+    probe->tick();
+
+    probe->chooseMenuItem (3, processor.presetManager.getPackNames());
+    click (waitForAlert ("Delete Preset?"), "Delete");
+    expectMessage ("Delete Preset", "\"B\" could not be moved to the recycle bin, so it was kept.");
+    expectNoDialog();
+
+    EXPECT_EQ (fileB.loadFileAsString(), bytes);
+    EXPECT_EQ (processor.presetId.load(), 10001);
+    EXPECT_EQ (probe->presetBox().getSelectedId(), 10001);
+    EXPECT_EQ (probe->presetBox().getText(), "B");
+}
+
 TEST_F (PresetDialogsTest, AnsweringADialogAfterTheEditorClosedChangesNothing)
 {
     addUserPresets ({ "Keys/A" });
