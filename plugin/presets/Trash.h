@@ -16,7 +16,8 @@
     folders "files" and "info". A trashed item keeps its name in "files" ("Name (2).ext" and
     so on when that is taken, shortened where the file system needs it), and
     "info/<its name>.trashinfo" records the original path, percent-encoded, and the local
-    time of the deletion.
+    time of the deletion. A file on another file system than the trash is copied there and
+    then removed; a symbolic link is only ever renamed.
 
     Elsewhere the framework's own trash is used, and what is left on disk is checked. */
 namespace Trash
@@ -24,6 +25,6 @@ namespace Trash
 /** Moves the file, or a symbolic link itself (never what it points to), into the user's
     trash. True when nothing is left at the file's path afterwards: it now lies in the trash,
     or there was nothing there. False when it could not be moved; then it stays where it was,
-    and no trace of the attempt is left in the trash. */
+    and no information file is left for it in the trash. */
 bool moveToTrash (const juce::File& file);
 } // namespace Trash

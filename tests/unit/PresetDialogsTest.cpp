@@ -599,8 +599,9 @@ TEST_F (PresetDialogsTest, ImportAndExportGoThroughTheFileChooser)
 //==============================================================================
 TEST_F (PresetDialogsTest, DeletingTheCurrentPresetAsksThenMovesItToTheTrash)
 {
-    const auto trash = home.getChildFile (".local/share/Trash/files");
-    ASSERT_TRUE (trash.createDirectory());
+    // A fresh account: no trash yet.
+    const auto trash = home.getChildFile (".local/share/Trash");
+    ASSERT_FALSE (trash.exists());
     addUserPresets ({ "Keys/A", "Keys/B", "Keys/C" });
 
     // With a factory preset current there is nothing to delete.
@@ -625,7 +626,8 @@ TEST_F (PresetDialogsTest, DeletingTheCurrentPresetAsksThenMovesItToTheTrash)
     expectNoDialog();
 
     EXPECT_FALSE (presetAt ("Keys/B.o42preset").exists());
-    EXPECT_TRUE (trash.getChildFile ("B.o42preset").existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("files/B.o42preset").existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("info/B.o42preset.trashinfo").existsAsFile());
     EXPECT_EQ (processor.presetId.load(), 0);
     EXPECT_EQ (probe->presetBox().getSelectedId(), 0);
     EXPECT_EQ (probe->presetBox().getText(), "");
