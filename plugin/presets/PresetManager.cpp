@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "LiteralChild.h"
 #include "Trash.h"
 #include "XmlReading.h"
 
@@ -13,6 +12,14 @@ namespace
 const juce::String presetExtension (".o42preset");
 const juce::String packExtension (".o42pack");
 const juce::String rootPackName ("My Presets");
+
+/** The child of `folder` called exactly `fileName`. File::getChildFile would read a name
+    starting with "~" as a path in a home folder, so the path is put together directly. The
+    name holds no separator and is never "." or "..". */
+juce::File literalChild (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+}
 
 /** The text between the last separator and the last dot of the file name. */
 juce::String nameWithoutExtension (const juce::File& file)

@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "LiteralChild.h"
 #endif
 
 namespace
@@ -21,6 +19,13 @@ bool isPresent (const juce::File& file)
 /** The longest file name, in bytes, that Linux file systems hold. */
 constexpr int maxFileNameBytes = 255;
 const juce::String infoExtension (".trashinfo");
+
+/** The child of `folder` called exactly `fileName`, which holds no separator. A preset's name
+    may start with "~", which File::getChildFile would read as a path in a home folder. */
+juce::File literalChild (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+}
 
 juce::File getHomeTrashFolder()
 {
