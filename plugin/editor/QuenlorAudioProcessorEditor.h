@@ -10,6 +10,7 @@
 
 #include "editor/DeckStrip.h"
 #include "editor/EditorRecords.h"
+#include "editor/OnScreenKeyboard.h"
 #include "editor/ReelView.h"
 #include "editor/VintageLook.h"
 
@@ -156,7 +157,7 @@ private:
                                                     juce::TextButton { "I+II" } };
     std::unique_ptr<juce::ParameterAttachment> chorusAttachment;
 
-    juce::MidiKeyboardComponent keyboard;
+    OnScreenKeyboard keyboard;
     juce::Slider pitchWheel { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
     juce::Slider modWheel { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
 

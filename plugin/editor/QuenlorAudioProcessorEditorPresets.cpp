@@ -382,16 +382,23 @@ void QuenlorAudioProcessorEditor::confirmDeleteCurrentPreset()
     if (! juce::isPositiveAndBelow (index, (int) userPresets.size()))
         return;
 
+    const auto name = userPresets[(size_t) index].name;
+
     askToConfirm (this, "Delete Preset?",
-                  "Delete " + userPresets[(size_t) index].name.quoted() + "? It will be moved to the recycle bin.",
+                  "Delete " + name.quoted() + "? It will be moved to the recycle bin.",
                   "Delete",
-                  [safeThis = SafePointer (this), index] {
+                  [safeThis = SafePointer (this), index, name] {
                       if (safeThis == nullptr)
                           return;
 
-                      // A failed deletion shows nothing; the box is rebuilt either way.
-                      safeThis->audioProcessor.deleteUserPreset (index);
+                      // The box is rebuilt either way. A preset that could not go to the
+                      // trash was kept, never deleted outright, and the user is told so.
+                      const auto removed = safeThis->audioProcessor.deleteUserPreset (index);
                       safeThis->refreshPresetBox();
+
+                      if (! removed)
+                          showMessage (safeThis, "Delete Preset",
+                                       name.quoted() + " could not be moved to the recycle bin, so it was kept.");
                   });
 }
 

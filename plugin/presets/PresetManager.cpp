@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "Trash.h"
 #include "XmlReading.h"
 
 namespace
@@ -197,10 +198,8 @@ bool PresetManager::deletePreset (int index)
     // A folder replaced by a link since the last scan would lead outside the preset folder.
     if (isReachedWithoutLinks (file, presetFolder))
     {
-        removed = file.moveToTrash();
-
-        if (! removed)
-            removed = file.deleteFile();
+        // A file that cannot go to the trash is kept, never deleted outright.
+        removed = Trash::moveToTrash (file);
 
         if (folder != presetFolder && isEmptyFolder (folder))
             folder.deleteRecursively();

@@ -42,10 +42,11 @@ public:
         a symbolic link, or when nothing could be written. */
     juce::File savePreset (const juce::String& name, const juce::String& pack);
 
-    /** Moves the preset's file to the trash, or deletes it when that fails, removes its pack
-        folder when it is left empty, and rescans. False for a bad index, for a file whose
-        folder is now reached through a symbolic link (it is left alone), or when the file
-        could not be removed. */
+    /** Moves the preset's file to the user's trash (see Trash.h), removes its pack folder
+        when it is left empty, and rescans. A preset listed through a symbolic link, even one
+        that points nowhere, goes to the trash as that link. False for a bad index, for a file
+        whose folder is now reached through a symbolic link, and when the file could not be
+        moved to the trash: such a file is never deleted outright, it stays and stays listed. */
     bool deletePreset (int index);
 
     /** Sets every parameter from a preset's "PARAMS" element: the first "PARAM" child with the

@@ -68,8 +68,9 @@ public:
     /** Imports a preset or pack file; returns the number of presets written. */
     int importPresets (const juce::File& file);
 
-    /** Deletes user preset `index`; deleting the current one leaves no current preset.
-        True when its file was removed. */
+    /** Moves user preset `index` to the trash; deleting the current one leaves no current
+        preset. True when its file was removed; a preset that could not be removed stays, and
+        stays current if it was. */
     bool deleteUserPreset (int index);
 
     /** Saves the current sound as a user preset and makes it current. False when nothing

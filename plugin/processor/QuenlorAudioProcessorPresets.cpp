@@ -124,7 +124,8 @@ bool QuenlorAudioProcessor::deleteUserPreset (int index)
     const auto idBefore = presetId.load();
     const auto removed = presetManager.deletePreset (index);
 
-    if (idBefore == PresetId::forUser (index))
+    // A preset that could not be moved to the trash is still there, and stays current.
+    if (removed && idBefore == PresetId::forUser (index))
     {
         userFile = juce::File();
         presetId = 0;

@@ -146,3 +146,75 @@ TEST_F (EditorRepaintTest, AControlEnabledOutsideTheTimerRepaintsItsCaptionToo)
     const auto hidden = compare (window.getPicture(), reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f));
     EXPECT_EQ (hidden.pixels, 0) << "differs in " << hidden.bounds.toString() << ", first " << hidden.first;
 }
+
+TEST_F (EditorRepaintTest, AKeyDrawnDownIsDrawnUpAgainAfterItsNoteOff)
+{
+    // The keyboard's timers run, as in a window, between the changes; the window then paints
+    // what they marked dirty. A key held when the editor opens, or drawn down by a paint of
+    // the whole window before the keyboard's timer saw its note, must not stay lit.
+    enum class Played
+    {
+        beforeOpening,
+        whileOpen
+    };
+
+    const struct
+    {
+        const char* what;
+        int note;
+        Played played;
+        int ticksWhileHeld;
+    } cases[] = {
+        { "white key held at opening, released before the first tick", 60, Played::beforeOpening, 0 },
+        { "white key held at opening, released after two ticks", 60, Played::beforeOpening, 2 },
+        { "black key held at opening, released after a tick", 61, Played::beforeOpening, 1 },
+        { "key played and released between two ticks, with the whole window painted", 64, Played::whileOpen, 0 },
+    };
+
+    auto& notes = processor.keyboardState;
+    QuenlorAudioProcessorEditor reference (processor); // no note held: every key up
+    EditorProbe (reference).tick();
+    const auto expected = reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f);
+
+    for (const auto& c : cases)
+    {
+        notes.allNotesOff (0);
+
+        if (c.played == Played::beforeOpening)
+            notes.noteOn (1, c.note, 1.0f);
+
+        QuenlorAudioProcessorEditor shown (processor);
+        EditorProbe probe (shown);
+        WindowPainter window (shown);
+
+        const auto runTimers = [&] {
+            probe.keyboard().timerCallback();
+            probe.tick();
+            window.paintDirtyAreas();
+        };
+
+        if (c.played == Played::whileOpen)
+        {
+            notes.noteOn (1, c.note, 1.0f);
+            shown.repaint();
+            window.paintDirtyAreas();
+        }
+
+        for (int i = 0; i < c.ticksWhileHeld; ++i)
+            runTimers();
+
+        auto& keyboard = probe.keyboard();
+        const auto key = keyboard.getRectangleForKey (c.note).getSmallestIntegerContainer() + keyboard.getPosition();
+        const auto keyPixels = [&] { return window.getPicture().getClippedImage (key); };
+        ASSERT_GT (compare (keyPixels(), expected.getClippedImage (key)).pixels, 0) << c.what << ": the key is not drawn down";
+
+        notes.noteOff (1, c.note, 0.0f);
+        runTimers();
+
+        const auto onKey = compare (keyPixels(), expected.getClippedImage (key));
+        EXPECT_EQ (onKey.pixels, 0) << c.what << ": the key is still lit, first " << onKey.first;
+
+        const auto whole = compare (window.getPicture(), expected);
+        EXPECT_EQ (whole.pixels, 0) << c.what << ": differs in " << whole.bounds.toString() << ", first " << whole.first;
+    }
+}

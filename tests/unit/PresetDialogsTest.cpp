@@ -599,8 +599,9 @@ TEST_F (PresetDialogsTest, ImportAndExportGoThroughTheFileChooser)
 //==============================================================================
 TEST_F (PresetDialogsTest, DeletingTheCurrentPresetAsksThenMovesItToTheTrash)
 {
-    const auto trash = home.getChildFile (".local/share/Trash/files");
-    ASSERT_TRUE (trash.createDirectory());
+    // A fresh account: no trash yet.
+    const auto trash = home.getChildFile (".local/share/Trash");
+    ASSERT_FALSE (trash.exists());
     addUserPresets ({ "Keys/A", "Keys/B", "Keys/C" });
 
     // With a factory preset current there is nothing to delete.
@@ -625,7 +626,8 @@ TEST_F (PresetDialogsTest, DeletingTheCurrentPresetAsksThenMovesItToTheTrash)
     expectNoDialog();
 
     EXPECT_FALSE (presetAt ("Keys/B.o42preset").exists());
-    EXPECT_TRUE (trash.getChildFile ("B.o42preset").existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("files/B.o42preset").existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("info/B.o42preset.trashinfo").existsAsFile());
     EXPECT_EQ (processor.presetId.load(), 0);
     EXPECT_EQ (probe->presetBox().getSelectedId(), 0);
     EXPECT_EQ (probe->presetBox().getText(), "");
@@ -634,6 +636,27 @@ TEST_F (PresetDialogsTest, DeletingTheCurrentPresetAsksThenMovesItToTheTrash)
     // The entries after the deleted one move up by one id.
     EXPECT_EQ (probe->presetBox().getItemText (probe->presetBox().indexOfItemId (10001)), "C");
     EXPECT_EQ (probe->presetBox().indexOfItemId (10002), -1);
+}
+
+TEST_F (PresetDialogsTest, APresetThatCannotGoToTheTrashIsKeptAndTheUserIsTold)
+{
+    // A file stands where the trash folder would have to be created.
+    writeFile (home.getChildFile (".local/share/Trash"), "not a folder");
+    addUserPresets ({ "Keys/A", "Keys/B" });
+    const auto fileB = presetAt ("Keys/B.o42preset");
+    const auto bytes = fileB.loadFileAsString();
+    ASSERT_TRUE (processor.loadUserPreset (1));
+    probe->tick();
+
+    probe->chooseMenuItem (3, processor.presetManager.getPackNames());
+    click (waitForAlert ("Delete Preset?"), "Delete");
+    expectMessage ("Delete Preset", "\"B\" could not be moved to the recycle bin, so it was kept.");
+    expectNoDialog();
+
+    EXPECT_EQ (fileB.loadFileAsString(), bytes);
+    EXPECT_EQ (processor.presetId.load(), 10001);
+    EXPECT_EQ (probe->presetBox().getSelectedId(), 10001);
+    EXPECT_EQ (probe->presetBox().getText(), "B");
 }
 
 TEST_F (PresetDialogsTest, AnsweringADialogAfterTheEditorClosedChangesNothing)

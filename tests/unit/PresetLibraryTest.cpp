@@ -131,29 +131,6 @@ TEST_F (PresetLibrary, DeletingRemovesAnEmptiedPackFolderButNeverThePresetFolder
     EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Strings/Wide" }));
 }
 
-TEST_F (PresetLibrary, DeletingMovesToTheTrashWhenThereIsOneElseDeletes)
-{
-    QuenlorAudioProcessor processor;
-    auto& manager = processor.presetManager;
-    const auto trash = home.getChildFile (".local/share/Trash/files");
-
-    // No trash folder: the framework refuses, so the file is deleted outright.
-    const auto first = manager.savePreset ("Gone", "Keys");
-    manager.savePreset ("Stay", "Keys");
-    ASSERT_TRUE (manager.deletePreset (0));
-    EXPECT_FALSE (first.exists());
-    EXPECT_FALSE (trash.exists());
-
-    ASSERT_TRUE (trash.createDirectory());
-    const auto second = manager.presets[0].file;
-    const auto bytes = second.loadFileAsString();
-    ASSERT_TRUE (manager.deletePreset (0));
-    EXPECT_FALSE (second.exists());
-    EXPECT_EQ (trash.getChildFile ("Stay.o42preset").loadFileAsString(), bytes);
-    EXPECT_FALSE (presetAt ("Keys").exists());
-    EXPECT_TRUE (manager.presets.empty());
-}
-
 TEST_F (PresetLibrary, ApplyingSetsListedValuesSnappedAndEverythingElseToDefault)
 {
     QuenlorAudioProcessor processor;
