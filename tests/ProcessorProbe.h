@@ -10,8 +10,8 @@ public:
 
     int lfoBufferSize() const { return processor.lfoBuffer.size(); }
     int currentProgram() const { return processor.currentProgram; }
-    juce::String presetName() const { return processor.presetName; }
-    juce::File userFile() const { return processor.userFile; }
+    juce::String presetName() const { return processor.currentPreset()->name; }
+    juce::File userFile() const { return processor.currentPreset()->file; }
     double sampleRate() const { return processor.currentSampleRate; }
 
     auto& volume() { return processor.volume; }

@@ -22,6 +22,11 @@ const juce::String QuenlorAudioProcessor::getName() const
 
 void QuenlorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // The buffers below are replaced. A host may prepare again (a new sample rate) while its
+    // audio thread still delivers blocks, and the VST3 wrapper does not hold them back: the
+    // framework's callback lock, which it holds around every block, keeps the two apart.
+    const juce::ScopedLock lock (getCallbackLock());
+
     currentSampleRate = sampleRate;
 
     for (auto& voice : voices)

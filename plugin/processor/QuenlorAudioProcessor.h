@@ -2,10 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "PresetIdentity.h"
 #include "PresetIds.h"
 #include "RawParameters.h"
 #include "processor/effects/Chorus.h"
@@ -94,7 +97,8 @@ public:
     std::atomic<float> uiPitchBend { 0.0f };
     std::atomic<float> uiModWheel { 0.0f };
 
-    /** 0: none; 1..9999: factory preset id - 1; 10000 + n: user preset n. */
+    /** 0: none; 1..9999: factory preset id - 1; 10000 + n: user preset n. The current
+        preset's id as the editor reads it; it follows every change of the identity below. */
     std::atomic<int> presetId { 1 };
 
 private:
@@ -129,9 +133,27 @@ private:
     double lastNote = -1.0;
     int noteCounter = 1;
 
-    int currentProgram = 0;
-    juce::File userFile;
-    juce::String presetName;
+    // Threads and locks. The audio thread takes none of these. The host may call the state
+    // and program operations on any thread, while the editor works on presets on the message
+    // thread.
+    // - presetLock serialises every operation that reads and then changes the current preset
+    //   or the user preset list: loading, saving, importing, deleting, refreshing, restoring
+    //   the state and changing the program. The list changes only under it, and only through
+    //   the editor's operations on the message thread, so the editor reads the list there
+    //   without it. It is re-entrant, so a host that calls back into a program change while
+    //   hearing of a parameter change does not deadlock.
+    // - identityLock guards the pointer to the current preset's identity and nothing else: it
+    //   is held only to copy or swap that pointer, never while taking another lock or calling
+    //   out, so the order is always presetLock, then the parameter tree's own lock, then
+    //   identityLock.
+    // getStateInformation, getCurrentProgram and getProgramName never take presetLock: a host
+    // that saves its project, or asks for the program while it is told of a parameter change,
+    // never waits for preset work, and cannot close a circle with a thread that holds it.
+    juce::CriticalSection presetLock;
+    mutable std::mutex identityLock;
+    std::shared_ptr<const PresetIdentity> identity = std::make_shared<const PresetIdentity>();
+
+    std::atomic<int> currentProgram { 0 };
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volume;
 
@@ -153,6 +175,12 @@ private:
 
     /** After a state restore, brings every parameter to exactly the value its tree holds. */
     void settleParametersOnRestoredValues();
+
+    /** The current preset as one value that no other thread changes: safe on any thread. */
+    std::shared_ptr<const PresetIdentity> currentPreset() const;
+
+    /** Makes `next` the current preset and publishes its id to `presetId`. */
+    void setCurrentPreset (PresetIdentity next);
 
     /** The output gain of a VOLUME value in dB: silence at or below -100 dB. */
     static float volumeGain (float decibels) noexcept;

@@ -1,5 +1,7 @@
 #include "QuenlorAudioProcessor.h"
 
+#include <algorithm>
+
 #include "presets/FactoryPresets.h"
 #include "presets/XmlReading.h"
 
@@ -18,6 +20,22 @@ int QuenlorAudioProcessor::getCurrentProgram()
 void QuenlorAudioProcessor::setCurrentProgram (int index)
 {
     loadFactoryPreset (index);
+}
+
+std::shared_ptr<const PresetIdentity> QuenlorAudioProcessor::currentPreset() const
+{
+    const std::lock_guard<std::mutex> lock (identityLock);
+    return identity;
+}
+
+void QuenlorAudioProcessor::setCurrentPreset (PresetIdentity next)
+{
+    // Built before the lock; the value it replaces is freed after it, when `previous` goes.
+    std::shared_ptr<const PresetIdentity> previous = std::make_shared<const PresetIdentity> (std::move (next));
+
+    const std::lock_guard<std::mutex> lock (identityLock);
+    std::swap (identity, previous);
+    presetId = identity->id;
 }
 
 const juce::String QuenlorAudioProcessor::getProgramName (int index)
@@ -41,10 +59,9 @@ void QuenlorAudioProcessor::loadFactoryPreset (int index)
     if (! juce::isPositiveAndBelow (index, (int) presets.size()))
         return;
 
+    const juce::ScopedLock lock (presetLock);
     currentProgram = index;
-    presetId = PresetId::forFactory (index);
-    userFile = juce::File();
-    presetName = getProgramName (index);
+    setCurrentPreset ({ PresetId::forFactory (index), getProgramName (index), juce::File() });
 
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -62,6 +79,8 @@ void QuenlorAudioProcessor::loadFactoryPreset (int index)
 
 bool QuenlorAudioProcessor::loadUserPreset (int index)
 {
+    const juce::ScopedLock lock (presetLock);
+
     if (! juce::isPositiveAndBelow (index, (int) presetManager.presets.size()))
         return false;
 
@@ -74,46 +93,44 @@ bool QuenlorAudioProcessor::loadUserPreset (int index)
     if (auto* params = findChildIgnoringCase (*document, apvts.state.getType().toString()))
         presetManager.applyPresetParameters (*params);
 
-    userFile = preset.file;
-    presetName = preset.name;
-    presetId = PresetId::forUser (index);
+    setCurrentPreset ({ PresetId::forUser (index), preset.name, preset.file });
     return true;
 }
 
 void QuenlorAudioProcessor::resolvePresetId()
 {
-    const auto id = presetId.load();
+    const juce::ScopedLock lock (presetLock);
+    auto current = *currentPreset();
 
-    if (id >= 1 && id <= 9999 && userFile == juce::File())
+    if (PresetId::isFactory (current.id) && current.file == juce::File())
         return;
 
-    presetId = 0;
+    current.id = PresetId::none;
 
-    if (userFile == juce::File())
-        return;
-
-    const auto& presets = presetManager.presets;
-
-    for (size_t i = 0; i < presets.size(); ++i)
+    if (current.file != juce::File())
     {
-        if (presets[i].file == userFile)
-        {
-            presetId = PresetId::forUser ((int) i);
-            return;
-        }
+        const auto& presets = presetManager.presets;
+        const auto found = std::find_if (presets.begin(), presets.end(), [&] (const UserPreset& p) { return p.file == current.file; });
+
+        if (found != presets.end())
+            current.id = PresetId::forUser ((int) std::distance (presets.begin(), found));
+        else
+            current.file = juce::File();
     }
 
-    userFile = juce::File();
+    setCurrentPreset (std::move (current));
 }
 
 void QuenlorAudioProcessor::refreshUserPresets()
 {
+    const juce::ScopedLock lock (presetLock);
     presetManager.rescan();
     resolvePresetId();
 }
 
 int QuenlorAudioProcessor::importPresets (const juce::File& file)
 {
+    const juce::ScopedLock lock (presetLock);
     const auto imported = presetManager.importFile (file);
     resolvePresetId();
     return imported;
@@ -121,32 +138,28 @@ int QuenlorAudioProcessor::importPresets (const juce::File& file)
 
 bool QuenlorAudioProcessor::deleteUserPreset (int index)
 {
-    const auto idBefore = presetId.load();
+    const juce::ScopedLock lock (presetLock);
+    const auto before = currentPreset();
     const auto removed = presetManager.deletePreset (index);
 
     // A preset that could not be moved to the trash is still there, and stays current.
-    if (removed && idBefore == PresetId::forUser (index))
-    {
-        userFile = juce::File();
-        presetId = 0;
-    }
+    if (removed && before->id == PresetId::forUser (index))
+        setCurrentPreset ({ PresetId::none, before->name, juce::File() });
     else
-    {
         resolvePresetId();
-    }
 
     return removed;
 }
 
 bool QuenlorAudioProcessor::saveUserPreset (const juce::String& name, const juce::String& pack)
 {
+    const juce::ScopedLock lock (presetLock);
     const auto file = presetManager.savePreset (name, pack);
 
     if (file == juce::File())
         return false;
 
-    userFile = file;
-    presetName = name;
+    setCurrentPreset ({ currentPreset()->id, name, file });
     resolvePresetId();
     return true;
 }
@@ -154,10 +167,13 @@ bool QuenlorAudioProcessor::saveUserPreset (const juce::String& name, const juce
 //==============================================================================
 void QuenlorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Hosts call this on threads of their own, while the message thread works on presets: it
+    // takes only the tree's lock (inside copyState) and one consistent copy of the identity.
     auto state = apvts.copyState();
-    state.setProperty ("presetName", presetName, nullptr);
-    state.setProperty ("presetId", presetId.load(), nullptr);
-    state.setProperty ("userFile", userFile.getFullPathName(), nullptr);
+    const auto current = currentPreset();
+    state.setProperty ("presetName", current->name, nullptr);
+    state.setProperty ("presetId", current->id, nullptr);
+    state.setProperty ("userFile", current->file.getFullPathName(), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -195,22 +211,30 @@ void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInByt
             if (child->hasAttribute ("value"))
                 child->setAttribute ("value", (double) PresetManager::plainValueFromText (*parameter, child->getStringAttribute ("value")));
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const juce::ScopedLock lock (presetLock);
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    apvts.replaceState (restored);
     settleParametersOnRestoredValues();
-
-    const auto& state = apvts.state;
-    presetName = state.getProperty ("presetName").toString();
-    presetId = readXmlInteger (state.getProperty ("presetId").toString());
 
     // Only an absolute path names a file; anything else would be taken relative to the
     // working folder.
-    const auto path = state.getProperty ("userFile").toString();
-    userFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    const auto path = restored.getProperty ("userFile").toString();
+    PresetIdentity next { readXmlInteger (restored.getProperty ("presetId").toString()),
+                          restored.getProperty ("presetName").toString(),
+                          juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File() };
 
-    if (PresetId::isUser (presetId))
+    // A factory id beyond the table (from a later version with more presets, or edited by
+    // hand) names no preset here. The sound is restored all the same.
+    if (PresetId::isFactory (next.id) && PresetId::factoryIndex (next.id) >= getNumPrograms())
+        next.id = PresetId::none;
+
+    const auto isUser = PresetId::isUser (next.id);
+    setCurrentPreset (std::move (next));
+
+    if (isUser)
         resolvePresetId();
 
-    if (const auto id = presetId.load(); PresetId::isFactory (id))
+    if (const auto id = currentPreset()->id; PresetId::isFactory (id))
         currentProgram = PresetId::factoryIndex (id);
 }
 

@@ -153,6 +153,35 @@ TEST_F (PluginState, AcceptedBlobsAndFactoryIds)
     }
 }
 
+TEST_F (PluginState, FactoryIdsBeyondTheTableNameNoPreset)
+{
+    QuenlorAudioProcessor source;
+    setPlainValue (source, "D1_LEVEL", 0.125f);
+    setPlainValue (source, "REV_MIX", 0.75f);
+
+    struct Case
+    {
+        int storedId;
+        int presetId;
+        int currentProgram; // the processor had program 3 before the restore
+    };
+
+    for (const auto [storedId, expectedId, expectedProgram] : { Case { 1, 1, 0 }, Case { 61, 61, 60 }, Case { 62, 0, 3 },
+                                                                Case { 100, 0, 3 }, Case { 5000, 0, 3 }, Case { 9999, 0, 3 } })
+    {
+        QuenlorAudioProcessor processor;
+        processor.loadFactoryPreset (3);
+        const auto blob = blobOf (stateText (source, "presetName=\"Later\" presetId=\"" + juce::String (storedId) + "\" userFile=\"\""));
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        EXPECT_EQ (processor.presetId.load(), expectedId) << storedId;
+        EXPECT_EQ (processor.getCurrentProgram(), expectedProgram) << storedId;
+        EXPECT_LT (processor.getCurrentProgram(), processor.getNumPrograms()) << storedId;
+        EXPECT_EQ (plainValue (processor, "D1_LEVEL"), 0.125f) << storedId;
+        EXPECT_EQ (plainValue (processor, "REV_MIX"), 0.75f) << storedId;
+    }
+}
+
 TEST_F (PluginState, UserIdsAreResolvedAgainByFile)
 {
     QuenlorAudioProcessor source;
