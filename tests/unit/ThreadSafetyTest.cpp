@@ -15,8 +15,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 // The processor driven from three threads at once, as a host and a user do: blocks on the
 // audio thread, the host's state and program calls on a thread of its own, and the editor's
-// preset work on the message thread. Run under ThreadSanitizer (scripts/test-threads.sh) it
-// also proves that no two threads touch the same memory without order.
+// preset work on the message thread. Run under ThreadSanitizer
+// (scripts/test-sanitized.sh --threads) it also proves that no two threads touch the same
+// memory without order.
 
 namespace
 {
