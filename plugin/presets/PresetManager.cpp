@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "PresetCopyNumbers.h"
+#include "PresetFileNames.h"
 #include "XmlReading.h"
 
 namespace
@@ -12,63 +14,16 @@ const juce::String presetExtension (".o42preset");
 const juce::String packExtension (".o42pack");
 const juce::String rootPackName ("My Presets");
 
-/** The child of `folder` called exactly `fileName`. File::getChildFile would read a name
-    starting with "~" as a path in a home folder, so the path is put together directly. The
-    name holds no separator and is never "." or "..". */
-juce::File literalChild (const juce::File& folder, const juce::String& fileName)
-{
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
-}
+/** Longest preset name in UTF-8 bytes. The framework writes a document to a temporary file
+    beside its target first, named like it with "_temp" and up to eight hex digits added before
+    the extension; that name must fit too. */
+const int maxPresetNameBytes = maxFileNameBytes - (int) presetExtension.getNumBytesAsUTF8() - (int) juce::String ("_temp12345678").length();
 
 /** The text between the last separator and the last dot of the file name. */
 juce::String nameWithoutExtension (const juce::File& file)
 {
     const auto fileName = file.getFileName();
     return fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
-}
-
-/** The first free preset file in `folder` for a taken name, numbered like
-    File::getNonexistentSibling without brackets: "Pad2", "Pad 1_2", "Pad (3)". */
-juce::File findFreePresetFile (const juce::File& folder, const juce::String& takenName)
-{
-    auto prefix = takenName;
-    auto number = 1;
-    auto brackets = false;
-
-    if (prefix.trim().endsWithChar (')'))
-    {
-        brackets = true;
-        const auto open = prefix.lastIndexOfChar ('(');
-        const auto close = prefix.lastIndexOfChar (')');
-
-        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
-        {
-            number = prefix.substring (open + 1, close).getIntValue();
-            prefix = prefix.substring (0, open);
-        }
-    }
-
-    for (;;)
-    {
-        auto candidate = prefix;
-
-        if (brackets)
-        {
-            candidate << '(' << ++number << ')';
-        }
-        else
-        {
-            if (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()))
-                candidate << '_';
-
-            candidate << ++number;
-        }
-
-        const auto file = literalChild (folder, candidate + presetExtension);
-
-        if (! file.exists())
-            return file;
-    }
 }
 
 /** True when no folder between the preset folder and the file is a symbolic link, so that
@@ -145,17 +100,18 @@ void PresetManager::rescan()
 juce::File PresetManager::getPresetFile (const juce::String& pack, const juce::String& name)
 {
     const auto presetFolder = getUserPresetFolder();
-    const auto packName = juce::File::createLegalFileName (pack.trim());
-    const auto packFolder = (packName.isEmpty() || packName == "." || packName == "..")
-                              ? presetFolder
-                              : literalChild (presetFolder, packName);
+    const auto packName = cleanFileName (pack, maxFileNameBytes);
 
-    return literalChild (packFolder, juce::File::createLegalFileName (name.trim()) + presetExtension);
+    // The framework's folder walk skips every name made only of dots, so such a pack folder
+    // would hide its presets.
+    const auto packFolder = packName.containsOnly (".") ? presetFolder : literalChild (presetFolder, packName);
+
+    return literalChild (packFolder, cleanFileName (name, maxPresetNameBytes) + presetExtension);
 }
 
 bool PresetManager::cleansToNothing (const juce::String& name)
 {
-    return juce::File::createLegalFileName (name.trim()).trim().isEmpty();
+    return cleanFileName (name, maxFileNameBytes).isEmpty();
 }
 
 juce::File PresetManager::savePreset (const juce::String& name, const juce::String& pack)
@@ -265,9 +221,10 @@ juce::StringArray PresetManager::getPackNames() const
 //==============================================================================
 std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::String& name, const juce::String& pack) const
 {
+    // A control character would make the document unreadable, even written as a reference.
     auto preset = std::make_unique<juce::XmlElement> ("ORVANE42_PRESET");
-    preset->setAttribute ("name", name);
-    preset->setAttribute ("pack", pack);
+    preset->setAttribute ("name", withoutCharactersXmlCannotHold (name));
+    preset->setAttribute ("pack", withoutCharactersXmlCannotHold (pack));
     preset->setAttribute ("version", 2);
 
     auto* params = preset->createNewChildElement (apvts->state.getType().toString());
@@ -290,6 +247,13 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 
 bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
 {
+    PresetCopyNumbers copyNumbers (presetExtension, maxPresetNameBytes);
+    return writePresetToLibrary (preset, pack, name, copyNumbers);
+}
+
+bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack,
+                                          const juce::String& name, PresetCopyNumbers& copyNumbers)
+{
     if (cleansToNothing (name))
         return false;
 
@@ -301,7 +265,7 @@ bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const 
     file.getParentDirectory().createDirectory();
 
     if (file.existsAsFile())
-        file = findFreePresetFile (file.getParentDirectory(), nameWithoutExtension (file));
+        file = copyNumbers.findFreeFile (file.getParentDirectory(), nameWithoutExtension (file));
 
     juce::XmlElement copy (preset);
     copy.setAttribute ("pack", pack);
@@ -321,6 +285,7 @@ int PresetManager::importFile (const juce::File& file)
     if (hasTagNameIgnoringCase (*root, "ORVANE42_PACK"))
     {
         const auto packName = root->getStringAttribute ("name", file.getFileNameWithoutExtension());
+        PresetCopyNumbers copyNumbers (presetExtension, maxPresetNameBytes);
 
         for (auto* child : root->getChildIterator())
         {
@@ -329,7 +294,7 @@ int PresetManager::importFile (const juce::File& file)
 
             const auto name = child->getStringAttribute ("name", "Preset " + juce::String (written + 1));
 
-            if (writePresetToLibrary (*child, packName, name))
+            if (writePresetToLibrary (*child, packName, name, copyNumbers))
                 ++written;
         }
     }
@@ -365,8 +330,8 @@ bool PresetManager::exportPack (const juce::String& packName, const juce::File& 
 
         if (auto document = parseXmlFile (preset.file))
         {
-            document->setAttribute ("name", preset.name);
-            document->setAttribute ("pack", packName);
+            document->setAttribute ("name", withoutCharactersXmlCannotHold (preset.name));
+            document->setAttribute ("pack", withoutCharactersXmlCannotHold (packName));
             pack.addChildElement (document.release());
         }
     }
