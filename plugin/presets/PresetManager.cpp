@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+
+#if ! JUCE_WINDOWS
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "PresetCopyNumbers.h"
 #include "PresetFileNames.h"
@@ -38,6 +44,50 @@ bool isReachedWithoutLinks (const juce::File& file, const juce::File& presetFold
             return false;
 
     return true;
+}
+
+/** Writes a document as XmlElement::writeTo does, through a temporary file beside the target
+    that replaces it only once written whole, but without the framework's flush to the disk
+    after every file: a pack of thousands of presets would spend most of its import waiting
+    for those. The caller flushes once at the end (flushToDisk). */
+bool writeWithoutSync (const juce::XmlElement& document, const juce::File& target)
+{
+#if JUCE_WINDOWS
+    return document.writeTo (target); // no flush of a whole disk follows there
+#else
+    juce::MemoryOutputStream text;
+    document.writeTo (text);
+
+    juce::TemporaryFile temporary (target);
+
+    {
+        // Unbuffered, so that a failed write shows in the result instead of being lost on closing.
+        juce::FileOutputStream out (temporary.getFile(), 0);
+
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+#endif
+}
+
+/** Flushes to the disk everything written to the file system that holds the folder. */
+void flushToDisk (const juce::File& folder)
+{
+#if JUCE_LINUX
+    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd >= 0)
+    {
+        ::syncfs (fd);
+        ::close (fd);
+    }
+#elif ! JUCE_WINDOWS
+    ::sync();
+#else
+    juce::ignoreUnused (folder);
+#endif
 }
 
 bool isEmptyFolder (const juce::File& folder)
@@ -210,9 +260,10 @@ float PresetManager::plainValueFromText (const juce::RangedAudioParameter& param
 juce::StringArray PresetManager::getPackNames() const
 {
     juce::StringArray names;
+    std::set<juce::String> seen;
 
     for (const auto& preset : presets)
-        if (! names.contains (preset.pack, false))
+        if (seen.insert (preset.pack).second)
             names.add (preset.pack);
 
     return names;
@@ -248,29 +299,35 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
 {
     PresetCopyNumbers copyNumbers (presetExtension, maxPresetNameBytes);
-    return writePresetToLibrary (preset, pack, name, copyNumbers);
+    const auto file = findFileForNewPreset (pack, name, copyNumbers);
+    return file != juce::File() && copyForLibrary (preset, pack, file)->writeTo (file);
 }
 
-bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack,
-                                          const juce::String& name, PresetCopyNumbers& copyNumbers)
+juce::File PresetManager::findFileForNewPreset (const juce::String& pack, const juce::String& name, PresetCopyNumbers& copyNumbers)
 {
     if (cleansToNothing (name))
-        return false;
+        return {};
 
-    auto file = getPresetFile (pack, name);
+    const auto file = getPresetFile (pack, name);
 
     if (! isReachedWithoutLinks (file, getUserPresetFolder()))
-        return false;
+        return {};
 
     file.getParentDirectory().createDirectory();
 
     if (file.existsAsFile())
-        file = copyNumbers.findFreeFile (file.getParentDirectory(), nameWithoutExtension (file));
+        return copyNumbers.findFreeFile (file.getParentDirectory(), nameWithoutExtension (file));
 
-    juce::XmlElement copy (preset);
-    copy.setAttribute ("pack", pack);
-    copy.setAttribute ("name", nameWithoutExtension (file));
-    return copy.writeTo (file);
+    return file;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::copyForLibrary (const juce::XmlElement& preset, const juce::String& pack,
+                                                                 const juce::File& file)
+{
+    auto copy = std::make_unique<juce::XmlElement> (preset);
+    copy->setAttribute ("pack", pack);
+    copy->setAttribute ("name", nameWithoutExtension (file));
+    return copy;
 }
 
 int PresetManager::importFile (const juce::File& file)
@@ -293,10 +350,15 @@ int PresetManager::importFile (const juce::File& file)
                 continue;
 
             const auto name = child->getStringAttribute ("name", "Preset " + juce::String (written + 1));
+            const auto target = findFileForNewPreset (packName, name, copyNumbers);
 
-            if (writePresetToLibrary (*child, packName, name, copyNumbers))
+            if (target != juce::File() && writeWithoutSync (*copyForLibrary (*child, packName, target), target))
                 ++written;
         }
+
+        // One flush for the whole pack: the presets are copies of the pack file, which stays.
+        if (written > 0)
+            flushToDisk (getUserPresetFolder());
     }
     else if (hasTagNameIgnoringCase (*root, "ORVANE42_PRESET"))
     {

@@ -85,8 +85,14 @@ public:
     bool exportPack (const juce::String& packName, const juce::File& target) const;
 
 private:
-    static bool writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name,
-                                      PresetCopyNumbers& copyNumbers);
+    /** The file to write a new preset of this pack and name to: its own, or when that exists
+        the next free copy. The empty file when the name cleans to nothing or the pack folder is
+        reached through a symbolic link. Creates the pack folder. */
+    static juce::File findFileForNewPreset (const juce::String& pack, const juce::String& name, PresetCopyNumbers& copyNumbers);
+
+    /** A copy of a preset document whose "pack" is the pack and whose "name" is the file's. */
+    static std::unique_ptr<juce::XmlElement> copyForLibrary (const juce::XmlElement& preset, const juce::String& pack,
+                                                             const juce::File& file);
 
     juce::AudioProcessorValueTreeState* apvts;
 

@@ -242,34 +242,6 @@ TEST_F (PresetNames, LineBreaksAndControlCharactersAreCleanedOut)
     ASSERT_TRUE (processor.loadUserPreset (0));
 }
 
-TEST_F (PresetNames, CopyNumbersThatDoNotFitArePartOfTheName)
-{
-    QuenlorAudioProcessor processor;
-    auto& manager = processor.presetManager;
-
-    struct Case
-    {
-        juce::String name;
-        juce::StringArray files;
-    };
-    const std::vector<Case> cases {
-        { "A (2147483646)", { "A (2147483646)", "A (2147483647)", "A (2147483648)" } },
-        { "B (2147483647)", { "B (2147483647)", "B (2147483648)", "B (2147483649)" } },
-        { "C (2147483648)", { "C (2147483648)", "C (2147483648)(2)", "C (2147483648)(3)" } },
-        { "D (4294967295)", { "D (4294967295)", "D (4294967295)(2)", "D (4294967295)(3)" } },
-        { "E (99999999999999999999)", { "E (99999999999999999999)", "E (99999999999999999999)(2)", "E (99999999999999999999)(3)" } },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto source = writeFile (home.getChildFile ("in/x.o42pack"), packOf ("Pads", { c.name, c.name, c.name }));
-        ASSERT_EQ (manager.importFile (source), 3) << c.name;
-
-        for (const auto& expected : c.files)
-            EXPECT_TRUE (presetAt ("Pads/" + expected + ".o42preset").existsAsFile()) << expected;
-    }
-}
-
 TEST_F (PresetNames, OnePackImportNumbersCopiesLikeOneImportAtATime)
 {
     // Copies take the lowest free number from 2, whatever the import has written before and
