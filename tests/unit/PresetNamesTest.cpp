@@ -182,6 +182,7 @@ TEST_F (PresetNames, NamesAreCappedByTheirBytesAtACharacterBoundary)
         { "Warm", "Warm" },
         { juce::String::repeatedString ("x", 300), juce::String::repeatedString ("x", 128) },
         { juce::String::repeatedString (euro, 60), juce::String::repeatedString (euro, 60) },
+        { juce::String::repeatedString (euro, 77) + "a", juce::String::repeatedString (euro, 77) + "a" },
         // Longer ones are cut at a whole character, with room for the extension and for the
         // temporary file the document is first written to.
         { juce::String::repeatedString (euro, 100), juce::String::repeatedString (euro, 77) },
