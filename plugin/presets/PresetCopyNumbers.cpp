@@ -8,19 +8,22 @@
 namespace
 {
 /** The number written between the brackets at the end of a name, when it counts as a copy
-    number: digits only (none reads as 0, as the framework reads them) and at most the largest
-    int. Anything else is part of the name. */
+    number: digits only (none reads as 0, as the framework reads them, and leading zeros do not
+    count) and at most the largest int. Anything else is part of the name. */
 std::optional<juce::int64> copyNumberIn (const juce::String& digits)
 {
-    constexpr auto maxDigits = std::numeric_limits<int>::digits10 + 1;
+    juce::int64 number = 0;
 
-    if (! digits.containsOnly ("0123456789") || digits.length() > maxDigits)
-        return std::nullopt;
+    for (auto c : digits)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
 
-    const auto number = digits.getLargeIntValue();
+        number = number * 10 + (c - '0');
 
-    if (number > std::numeric_limits<int>::max())
-        return std::nullopt;
+        if (number > std::numeric_limits<int>::max())
+            return std::nullopt;
+    }
 
     return number;
 }

@@ -20,10 +20,12 @@ const juce::String presetExtension (".o42preset");
 const juce::String packExtension (".o42pack");
 const juce::String rootPackName ("My Presets");
 
-/** Longest preset name in UTF-8 bytes. The framework writes a document to a temporary file
-    beside its target first, named like it with "_temp" and up to eight hex digits added before
-    the extension; that name must fit too. */
-const int maxPresetNameBytes = maxFileNameBytes - (int) presetExtension.getNumBytesAsUTF8() - (int) juce::String ("_temp12345678").length();
+/** What XmlElement::writeTo adds to a name for the temporary file it writes first, beside its
+    target: "_temp" and up to eight hex digits, before the extension. */
+constexpr int temporaryNameSuffixBytes = 5 + 8;
+
+/** Longest preset name in UTF-8 bytes: its file name and its temporary one must both fit. */
+const int maxPresetNameBytes = maxFileNameBytes - (int) presetExtension.getNumBytesAsUTF8() - temporaryNameSuffixBytes;
 
 /** The text between the last separator and the last dot of the file name. */
 juce::String nameWithoutExtension (const juce::File& file)
