@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
+#if ! JUCE_WINDOWS
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "PresetCopyNumbers.h"
+#include "PresetFileNames.h"
 #include "Trash.h"
 #include "XmlReading.h"
 
@@ -13,63 +21,18 @@ const juce::String presetExtension (".o42preset");
 const juce::String packExtension (".o42pack");
 const juce::String rootPackName ("My Presets");
 
-/** The child of `folder` called exactly `fileName`. File::getChildFile would read a name
-    starting with "~" as a path in a home folder, so the path is put together directly. The
-    name holds no separator and is never "." or "..". */
-juce::File literalChild (const juce::File& folder, const juce::String& fileName)
-{
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
-}
+/** What XmlElement::writeTo adds to a name for the temporary file it writes first, beside its
+    target: "_temp" and up to eight hex digits, before the extension. */
+constexpr int temporaryNameSuffixBytes = 5 + 8;
+
+/** Longest preset name in UTF-8 bytes: its file name and its temporary one must both fit. */
+const int maxPresetNameBytes = maxFileNameBytes - (int) presetExtension.getNumBytesAsUTF8() - temporaryNameSuffixBytes;
 
 /** The text between the last separator and the last dot of the file name. */
 juce::String nameWithoutExtension (const juce::File& file)
 {
     const auto fileName = file.getFileName();
     return fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
-}
-
-/** The first free preset file in `folder` for a taken name, numbered like
-    File::getNonexistentSibling without brackets: "Pad2", "Pad 1_2", "Pad (3)". */
-juce::File findFreePresetFile (const juce::File& folder, const juce::String& takenName)
-{
-    auto prefix = takenName;
-    auto number = 1;
-    auto brackets = false;
-
-    if (prefix.trim().endsWithChar (')'))
-    {
-        brackets = true;
-        const auto open = prefix.lastIndexOfChar ('(');
-        const auto close = prefix.lastIndexOfChar (')');
-
-        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
-        {
-            number = prefix.substring (open + 1, close).getIntValue();
-            prefix = prefix.substring (0, open);
-        }
-    }
-
-    for (;;)
-    {
-        auto candidate = prefix;
-
-        if (brackets)
-        {
-            candidate << '(' << ++number << ')';
-        }
-        else
-        {
-            if (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()))
-                candidate << '_';
-
-            candidate << ++number;
-        }
-
-        const auto file = literalChild (folder, candidate + presetExtension);
-
-        if (! file.exists())
-            return file;
-    }
 }
 
 /** True when no folder between the preset folder and the file is a symbolic link, so that
@@ -84,6 +47,50 @@ bool isReachedWithoutLinks (const juce::File& file, const juce::File& presetFold
             return false;
 
     return true;
+}
+
+/** Writes a document as XmlElement::writeTo does, through a temporary file beside the target
+    that replaces it only once written whole, but without the framework's flush to the disk
+    after every file: a pack of thousands of presets would spend most of its import waiting
+    for those. The caller flushes once at the end (flushToDisk). */
+bool writeWithoutSync (const juce::XmlElement& document, const juce::File& target)
+{
+#if JUCE_WINDOWS
+    return document.writeTo (target); // no flush of a whole disk follows there
+#else
+    juce::MemoryOutputStream text;
+    document.writeTo (text);
+
+    juce::TemporaryFile temporary (target);
+
+    {
+        // Unbuffered, so that a failed write shows in the result instead of being lost on closing.
+        juce::FileOutputStream out (temporary.getFile(), 0);
+
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+#endif
+}
+
+/** Flushes to the disk everything written to the file system that holds the folder. */
+void flushToDisk (const juce::File& folder)
+{
+#if JUCE_LINUX
+    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd >= 0)
+    {
+        ::syncfs (fd);
+        ::close (fd);
+    }
+#elif ! JUCE_WINDOWS
+    ::sync();
+#else
+    juce::ignoreUnused (folder);
+#endif
 }
 
 bool isEmptyFolder (const juce::File& folder)
@@ -146,17 +153,18 @@ void PresetManager::rescan()
 juce::File PresetManager::getPresetFile (const juce::String& pack, const juce::String& name)
 {
     const auto presetFolder = getUserPresetFolder();
-    const auto packName = juce::File::createLegalFileName (pack.trim());
-    const auto packFolder = (packName.isEmpty() || packName == "." || packName == "..")
-                              ? presetFolder
-                              : literalChild (presetFolder, packName);
+    const auto packName = cleanFileName (pack, maxFileNameBytes);
 
-    return literalChild (packFolder, juce::File::createLegalFileName (name.trim()) + presetExtension);
+    // The framework's folder walk skips every name made only of dots, so such a pack folder
+    // would hide its presets.
+    const auto packFolder = packName.containsOnly (".") ? presetFolder : literalChild (presetFolder, packName);
+
+    return literalChild (packFolder, cleanFileName (name, maxPresetNameBytes) + presetExtension);
 }
 
 bool PresetManager::cleansToNothing (const juce::String& name)
 {
-    return juce::File::createLegalFileName (name.trim()).trim().isEmpty();
+    return cleanFileName (name, maxFileNameBytes).isEmpty();
 }
 
 juce::File PresetManager::savePreset (const juce::String& name, const juce::String& pack)
@@ -253,9 +261,10 @@ float PresetManager::plainValueFromText (const juce::RangedAudioParameter& param
 juce::StringArray PresetManager::getPackNames() const
 {
     juce::StringArray names;
+    std::set<juce::String> seen;
 
     for (const auto& preset : presets)
-        if (! names.contains (preset.pack, false))
+        if (seen.insert (preset.pack).second)
             names.add (preset.pack);
 
     return names;
@@ -264,9 +273,10 @@ juce::StringArray PresetManager::getPackNames() const
 //==============================================================================
 std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::String& name, const juce::String& pack) const
 {
+    // A control character would make the document unreadable, even written as a reference.
     auto preset = std::make_unique<juce::XmlElement> ("ORVANE42_PRESET");
-    preset->setAttribute ("name", name);
-    preset->setAttribute ("pack", pack);
+    preset->setAttribute ("name", withoutCharactersXmlCannotHold (name));
+    preset->setAttribute ("pack", withoutCharactersXmlCannotHold (pack));
     preset->setAttribute ("version", 2);
 
     auto* params = preset->createNewChildElement (apvts->state.getType().toString());
@@ -289,23 +299,36 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 
 bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
 {
-    if (cleansToNothing (name))
-        return false;
+    PresetCopyNumbers copyNumbers (presetExtension, maxPresetNameBytes);
+    const auto file = findFileForNewPreset (pack, name, copyNumbers);
+    return file != juce::File() && copyForLibrary (preset, pack, file)->writeTo (file);
+}
 
-    auto file = getPresetFile (pack, name);
+juce::File PresetManager::findFileForNewPreset (const juce::String& pack, const juce::String& name, PresetCopyNumbers& copyNumbers)
+{
+    if (cleansToNothing (name))
+        return {};
+
+    const auto file = getPresetFile (pack, name);
 
     if (! isReachedWithoutLinks (file, getUserPresetFolder()))
-        return false;
+        return {};
 
     file.getParentDirectory().createDirectory();
 
     if (file.existsAsFile())
-        file = findFreePresetFile (file.getParentDirectory(), nameWithoutExtension (file));
+        return copyNumbers.findFreeFile (file.getParentDirectory(), nameWithoutExtension (file));
 
-    juce::XmlElement copy (preset);
-    copy.setAttribute ("pack", pack);
-    copy.setAttribute ("name", nameWithoutExtension (file));
-    return copy.writeTo (file);
+    return file;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::copyForLibrary (const juce::XmlElement& preset, const juce::String& pack,
+                                                                 const juce::File& file)
+{
+    auto copy = std::make_unique<juce::XmlElement> (preset);
+    copy->setAttribute ("pack", pack);
+    copy->setAttribute ("name", nameWithoutExtension (file));
+    return copy;
 }
 
 int PresetManager::importFile (const juce::File& file)
@@ -320,6 +343,7 @@ int PresetManager::importFile (const juce::File& file)
     if (hasTagNameIgnoringCase (*root, "ORVANE42_PACK"))
     {
         const auto packName = root->getStringAttribute ("name", file.getFileNameWithoutExtension());
+        PresetCopyNumbers copyNumbers (presetExtension, maxPresetNameBytes);
 
         for (auto* child : root->getChildIterator())
         {
@@ -327,10 +351,15 @@ int PresetManager::importFile (const juce::File& file)
                 continue;
 
             const auto name = child->getStringAttribute ("name", "Preset " + juce::String (written + 1));
+            const auto target = findFileForNewPreset (packName, name, copyNumbers);
 
-            if (writePresetToLibrary (*child, packName, name))
+            if (target != juce::File() && writeWithoutSync (*copyForLibrary (*child, packName, target), target))
                 ++written;
         }
+
+        // One flush for the whole pack: the presets are copies of the pack file, which stays.
+        if (written > 0)
+            flushToDisk (getUserPresetFolder());
     }
     else if (hasTagNameIgnoringCase (*root, "ORVANE42_PRESET"))
     {
@@ -364,8 +393,8 @@ bool PresetManager::exportPack (const juce::String& packName, const juce::File& 
 
         if (auto document = parseXmlFile (preset.file))
         {
-            document->setAttribute ("name", preset.name);
-            document->setAttribute ("pack", packName);
+            document->setAttribute ("name", withoutCharactersXmlCannotHold (preset.name));
+            document->setAttribute ("pack", withoutCharactersXmlCannotHold (packName));
             pack.addChildElement (document.release());
         }
     }

@@ -6,6 +6,8 @@
 
 #include "UserPreset.h"
 
+class PresetCopyNumbers;
+
 /** The user preset library: the preset files below the user preset folder, listed by pack,
     and the operations that save, delete, apply, import and export them.
 
@@ -27,13 +29,14 @@ public:
         file once; a link to a preset file is listed like the file. */
     void rescan();
 
-    /** Where a preset of this pack and name lives, whether it exists or not. Both are trimmed
-        and made legal file names; a pack that ends up empty, "." or ".." is the preset folder. */
+    /** Where a preset of this pack and name lives, whether it exists or not. Both are cleaned
+        into file names (cleanFileName; a name keeps room for the extension); a pack that ends
+        up empty or made only of dots, which the folder walk would skip, is the preset folder. */
     static juce::File getPresetFile (const juce::String& pack, const juce::String& name);
 
-    /** True when nothing but white space is left of a preset or pack name once it is trimmed
-        and made a legal file name, as with a blank name or "???". Such a name cannot be
-        saved or imported: its file would be the hidden ".o42preset", shared by all of them. */
+    /** True when nothing is left of a preset or pack name once it is cleaned into a file name,
+        as with a blank name, "???" or a line break. Such a name cannot be saved or imported:
+        its file would be the hidden ".o42preset", shared by all of them. */
     static bool cleansToNothing (const juce::String& name);
 
     /** Writes the current parameter values as a preset (an empty pack means "My Presets"),
@@ -83,6 +86,15 @@ public:
     bool exportPack (const juce::String& packName, const juce::File& target) const;
 
 private:
+    /** The file to write a new preset of this pack and name to: its own, or when that exists
+        the next free copy. The empty file when the name cleans to nothing or the pack folder is
+        reached through a symbolic link. Creates the pack folder. */
+    static juce::File findFileForNewPreset (const juce::String& pack, const juce::String& name, PresetCopyNumbers& copyNumbers);
+
+    /** A copy of a preset document whose "pack" is the pack and whose "name" is the file's. */
+    static std::unique_ptr<juce::XmlElement> copyForLibrary (const juce::XmlElement& preset, const juce::String& pack,
+                                                             const juce::File& file);
+
     juce::AudioProcessorValueTreeState* apvts;
 
 public:

@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "PresetFileNames.h"
+
 #if JUCE_LINUX || JUCE_BSD
 #include <cerrno>
 #include <fcntl.h>
@@ -16,16 +18,7 @@ bool isPresent (const juce::File& file)
 }
 
 #if JUCE_LINUX || JUCE_BSD
-/** The longest file name, in bytes, that Linux file systems hold. */
-constexpr int maxFileNameBytes = 255;
 const juce::String infoExtension (".trashinfo");
-
-/** The child of `folder` called exactly `fileName`, which holds no separator. A preset's name
-    may start with "~", which File::getChildFile would read as a path in a home folder. */
-juce::File literalChild (const juce::File& folder, const juce::String& fileName)
-{
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
-}
 
 juce::File getHomeTrashFolder()
 {
@@ -69,12 +62,7 @@ juce::String nameInTrash (const juce::File& file, int number)
 {
     const auto suffix = (number > 1 ? " (" + juce::String (number) + ")" : juce::String()) + file.getFileExtension();
     const auto room = maxFileNameBytes - (int) (infoExtension.getNumBytesAsUTF8() + suffix.getNumBytesAsUTF8());
-    auto stem = file.getFileNameWithoutExtension();
-
-    while (stem.isNotEmpty() && (int) stem.getNumBytesAsUTF8() > room)
-        stem = stem.dropLastCharacters (1);
-
-    return stem + suffix;
+    return fitUtf8Bytes (file.getFileNameWithoutExtension(), room) + suffix;
 }
 
 enum class Claim

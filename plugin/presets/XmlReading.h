@@ -17,9 +17,9 @@ constexpr int maxXmlNestingDepth = 256;
     element into a value tree costs time that grows with the square of their number. */
 constexpr int maxXmlAttributes = 256;
 
-/** Largest preset or pack file read, far above any real one (a pack of a thousand presets
-    takes about 6 MB). */
-constexpr juce::int64 maxXmlFileSize = 64 * 1024 * 1024;
+/** Largest preset or pack file read. A pack of a thousand presets takes about 4.6 MB, so this
+    reads packs of some 29,000 presets; parsing one costs about six times its size in memory. */
+constexpr juce::int64 maxXmlFileSize = 128 * 1024 * 1024;
 
 /** True when the text is plain well-formed XML of the kind the plug-in writes, and so safe
     for the framework's parser: before the root element only white space, comments and

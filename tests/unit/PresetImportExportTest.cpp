@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "presets/XmlReading.h"
+
 // Importing preset and pack files into the library, exporting packs, and files that are
 // broken or hostile.
 
@@ -44,6 +46,27 @@ TEST_F (PresetImport, PackFilesNameTheirPackAndNumberUnnamedPresetsByWrittenCoun
     EXPECT_TRUE (presetAt ("Leads/Preset 1.o42preset").existsAsFile());
 }
 
+TEST_F (PresetImport, PackPresetsAreWrittenLikeSinglePresets)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    setPlainValue (processor, "D1_LEVEL", 0.8f);
+    const auto saved = manager.savePreset ("Warm", "Keys");
+
+    // The same preset filed from a pack and from its own file: the files differ in the name only.
+    juce::XmlElement pack ("ORVANE42_PACK");
+    pack.setAttribute ("name", "Keys");
+    pack.addChildElement (parseXmlFile (saved).release());
+    ASSERT_EQ (manager.importFile (writeFile (home.getChildFile ("in/Keys.o42pack"), pack.toString())), 1);
+    ASSERT_EQ (manager.importFile (saved), 1);
+
+    const auto fromPack = presetAt ("Keys/Warm2.o42preset").loadFileAsString();
+    EXPECT_EQ (fromPack.replace ("Warm2", "Warm3"), presetAt ("Keys/Warm3.o42preset").loadFileAsString());
+    EXPECT_TRUE (fromPack.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<ORVANE42_PRESET name=\"Warm2\" pack=\"Keys\""));
+    EXPECT_TRUE (fromPack.contains ("<PARAM id=\"D1_LEVEL\" value=\"0.800000011920929\"/>\r\n"));
+    EXPECT_EQ (filesBelow (presetAt ("Keys")).size(), 3);
+}
+
 TEST_F (PresetImport, ImportingNeverOverwrites)
 {
     QuenlorAudioProcessor processor;
@@ -58,6 +81,13 @@ TEST_F (PresetImport, ImportingNeverOverwrites)
         { "Warm", { "Warm", "Warm2", "Warm3" } },
         { "Pad 1", { "Pad 1", "Pad 1_2", "Pad 1_3" } },
         { "Pad (2)", { "Pad (2)", "Pad (3)", "Pad (4)" } },
+        // Counting goes on past the largest int; a number beyond it is part of the name.
+        { "A (2147483646)", { "A (2147483646)", "A (2147483647)", "A (2147483648)" } },
+        { "B (2147483647)", { "B (2147483647)", "B (2147483648)", "B (2147483649)" } },
+        { "C (2147483648)", { "C (2147483648)", "C (2147483648)(2)", "C (2147483648)(3)" } },
+        { "D (4294967295)", { "D (4294967295)", "D (4294967295)(2)", "D (4294967295)(3)" } },
+        { "E (99999999999999999999)", { "E (99999999999999999999)", "E (99999999999999999999)(2)", "E (99999999999999999999)(3)" } },
+        { "F (000000000000007)", { "F (000000000000007)", "F (8)", "F (9)" } },
     };
 
     for (const auto& c : cases)
@@ -71,7 +101,7 @@ TEST_F (PresetImport, ImportingNeverOverwrites)
             EXPECT_EQ (juce::XmlDocument::parse (file)->getStringAttribute ("name"), expected);
         }
     }
-    EXPECT_EQ (manager.presets.size(), 9u);
+    EXPECT_EQ (manager.presets.size(), 3 * cases.size());
 }
 
 TEST_F (PresetImport, SinglePresetFilesTagsAndDefaults)

@@ -54,7 +54,7 @@ TEST_F (PresetLibrary, PresetFileNamesStayInsideThePresetFolder)
         { "", "Root", "Root.o42preset" },
         { "?", "Root", "Root.o42preset" },
         { "Keys", "..", "Keys/...o42preset" },
-        { "../..", "x", "..../x.o42preset" },
+        { "../..", "x", "x.o42preset" },
         { "/etc", "/etc/passwd", "etc/etcpasswd.o42preset" },
         { "~", "~", "~/~.o42preset" },
         { "~root", "x", "~root/x.o42preset" },

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// How the names of presets and packs become file and folder names.
+
+/** Longest file or folder name, in UTF-8 bytes, that common file systems hold. */
+constexpr int maxFileNameBytes = 255;
+
+/** A name made into a file name that every file system holds and the folder walk lists:
+    trimmed, without line breaks, control characters or the characters that file names
+    cannot hold (the framework's createLegalFileName, which also keeps at most 128
+    characters), trimmed again, and cut at a whole character to at most `maxBytes` bytes.
+    Cleaning a cleaned name changes nothing. */
+juce::String cleanFileName (const juce::String& name, int maxBytes);
+
+/** The longest start of `text` that takes at most `maxBytes` bytes in UTF-8, ending at a
+    whole character. */
+juce::String fitUtf8Bytes (const juce::String& text, int maxBytes);
+
+/** The text without the characters that an XML document cannot hold, not even as character
+    references (control characters other than tab, line feed and carriage return, and U+FFFE and U+FFFF). */
+juce::String withoutCharactersXmlCannotHold (const juce::String& text);
+
+/** The child of `folder` called exactly `fileName`. File::getChildFile would read a name
+    starting with "~" as a path in a home folder, so the path is put together directly. The
+    name holds no separator and is never "." or "..". */
+juce::File literalChild (const juce::File& folder, const juce::String& fileName);
