@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "presets/PresetFileNames.h"
 #include "processor/QuenlorAudioProcessor.h"
 
 namespace
@@ -345,8 +346,11 @@ void QuenlorAudioProcessorEditor::importPresetFile (const juce::File& file)
 
 void QuenlorAudioProcessorEditor::showExportChooser (const juce::String& packName)
 {
-    const auto startFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                               .getChildFile (juce::File::createLegalFileName (packName) + ".o42pack");
+    // A pack's folder name may take all the bytes a file name holds: the suggested file name
+    // gives up its last characters to the extension and to the temporary file's suffix.
+    const juce::String extension (".o42pack");
+    const auto fileName = cleanFileName (packName, maxWrittenNameBytes (extension)) + extension;
+    const auto startFile = literalChild (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), fileName);
 
     fileChooser = std::make_unique<juce::FileChooser> ("Export the pack " + packName.quoted(), startFile,
                                                        "*.o42pack", true, false, nullptr);

@@ -39,6 +39,12 @@ juce::String cleanFileName (const juce::String& name, int maxBytes)
     return fitUtf8Bytes (legal, maxBytes).trimEnd();
 }
 
+int maxWrittenNameBytes (const juce::String& extension)
+{
+    constexpr int temporaryNameSuffixBytes = 5 + 8;
+    return maxFileNameBytes - temporaryNameSuffixBytes - (int) extension.getNumBytesAsUTF8();
+}
+
 juce::String fitUtf8Bytes (const juce::String& text, int maxBytes)
 {
     if ((int) text.getNumBytesAsUTF8() <= maxBytes)

@@ -7,6 +7,11 @@
 /** Longest file or folder name, in UTF-8 bytes, that common file systems hold. */
 constexpr int maxFileNameBytes = 255;
 
+/** Longest name, in UTF-8 bytes, of a file with this extension that XmlElement::writeTo
+    writes: it writes a temporary file beside its target first, whose name adds "_temp" and
+    up to eight hex digits before the extension, and both names must fit. */
+int maxWrittenNameBytes (const juce::String& extension);
+
 /** A name made into a file name that every file system holds and the folder walk lists:
     trimmed, without line breaks, control characters or the characters that file names
     cannot hold (the framework's createLegalFileName, which also keeps at most 128

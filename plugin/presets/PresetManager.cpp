@@ -21,12 +21,7 @@ const juce::String presetExtension (".o42preset");
 const juce::String packExtension (".o42pack");
 const juce::String rootPackName ("My Presets");
 
-/** What XmlElement::writeTo adds to a name for the temporary file it writes first, beside its
-    target: "_temp" and up to eight hex digits, before the extension. */
-constexpr int temporaryNameSuffixBytes = 5 + 8;
-
-/** Longest preset name in UTF-8 bytes: its file name and its temporary one must both fit. */
-const int maxPresetNameBytes = maxFileNameBytes - (int) presetExtension.getNumBytesAsUTF8() - temporaryNameSuffixBytes;
+const int maxPresetNameBytes = maxWrittenNameBytes (presetExtension);
 
 /** The text between the last separator and the last dot of the file name. */
 juce::String nameWithoutExtension (const juce::File& file)

@@ -111,6 +111,8 @@ protected:
             GTEST_SKIP() << "needs the X server that scripts/test.sh starts";
 
         PresetFolderTest::SetUp();
+        // The processor scanned the library before the folder was emptied for this test.
+        processor.refreshUserPresets();
         openEditor();
     }
 
@@ -594,6 +596,23 @@ TEST_F (PresetDialogsTest, ImportAndExportGoThroughTheFileChooser)
 
         EXPECT_TRUE (documents().getChildFile ("Keys.o42pack").existsAsFile());
     }
+
+    // A pack whose folder name takes all 255 bytes a file name holds: the suggested file
+    // gives up whole characters to the extension and the temporary file's suffix, so it can
+    // still be written.
+    const auto longPack = juce::String::repeatedString (juce::String::fromUTF8 ("\xe2\x82\xac"), 85);
+    ASSERT_EQ (longPack.getNumBytesAsUTF8(), 255u);
+    writeFile (presetAt (longPack + "/Wide.o42preset"), presetText ("version=\"2\""));
+    processor.refreshUserPresets();
+    probe->tick();
+    probe->chooseMenuItem (100, { longPack });
+    chooser = waitForChooser();
+    ASSERT_NE (chooser, nullptr);
+    const auto suggested = findChild<juce::FileBrowserComponent> (*chooser)->getSelectedFile (0);
+    EXPECT_EQ (suggested, documents().getChildFile (longPack.substring (0, 78) + ".o42pack"));
+    click (chooser, "Save");
+    expectMessage ("Export Pack", "The pack " + longPack.quoted() + " was exported. Share this file to give your sounds to a friend.");
+    EXPECT_TRUE (suggested.existsAsFile());
 }
 
 //==============================================================================
