@@ -9,13 +9,14 @@
 
 // The only home of the vector intrinsics: value types whose operators are the scalar
 // operations lane by lane, so that a per-sample step written as a template runs on a float
-// (or a uint32_t) for one voice and on these for four side by side.
+// (or a double, or a uint32_t) for one voice or deck, and on these for four side by side, or
+// eight in the wide kernels (WideKernels.h).
+
+struct BitLanes;
 
 /** Four floats side by side in an SSE register. Each operator is the single IEEE operation of
     its scalar counterpart in every lane, so an expression written as for a float gives the
     float's result lane by lane. */
-struct BitLanes;
-
 struct Lanes
 {
     static constexpr int size = 4;
@@ -347,11 +348,11 @@ inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
     _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
 }
 
+struct BitOctet;
+
 /** Eight floats side by side in one 256-bit vector of the compiler's own, with the same promise
     as Lanes, for the wide kernels alone (WideKernels.h): there each operator is one AVX
     instruction. */
-struct BitOctet;
-
 struct FloatOctet
 {
     static constexpr int size = 8;

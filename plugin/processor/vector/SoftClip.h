@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-/** std::clamp for one sample; Lanes.h gives the same for four side by side. */
+/** std::clamp for one sample; Lanes.h gives the same for its lane types, four or eight side
+    by side. */
 inline float clampSample (float x, float low, float high) noexcept
 {
     return std::clamp (x, low, high);
