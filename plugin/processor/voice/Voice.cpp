@@ -358,16 +358,85 @@ struct FourVoices
     using Bits = BitLanes;
 };
 
-/** Where the pitch of a lane of `moved` has moved, takes it as the lane's f0Pitch and works out
-    its base frequency anew. */
-template <typename Doubles>
-[[gnu::always_inline]] inline void retune (int moved, Doubles pitch, Doubles& f0Pitch, Doubles& f0) noexcept
+/** The played pitch of one voice, or of several side by side, one per lane: the glide towards
+    the note with bend, LFO vibrato and the tape speed, and the base frequency it gives, worked
+    out anew only in the lanes where the pitch has moved. */
+template <typename Doubles, typename Floats>
+struct PitchLanes
 {
-    changeLanes (moved, pitch, f0Pitch, f0, [] (double p, double& newPitch, double& frequency) {
-        newPitch = p;
-        frequency = 440.0 * std::exp2 ((p - 69.0) / 12.0);
-    });
-}
+    /** One sample on, with the LFO's value then; returns the base frequency. */
+    [[gnu::always_inline]] Doubles step (Floats lfo) noexcept
+    {
+        now = now + (target - now) * glideFactor;
+        const Doubles pitch = now + bend + toDoubles<Doubles> (lfo * vibratoDepth) + speedSemitones;
+
+        if (const int moved = lanesDiffering (pitch, f0Pitch); moved != 0)
+        {
+            changeLanes (moved, pitch, f0Pitch, f0, [] (double p, double& newPitch, double& frequency) {
+                newPitch = p;
+                frequency = 440.0 * std::exp2 ((p - 69.0) / 12.0);
+            });
+        }
+
+        return f0;
+    }
+
+    Doubles now, f0Pitch, f0; // the glided pitch, and the pitch and base frequency last worked out
+    Doubles target, glideFactor, bend, speedSemitones;
+    Floats vibratoDepth;
+};
+
+/** The hiss draws of the three decks of one voice, or of several voices side by side. A deck
+    draws in the samples before its length, with hiss on and a tape source; otherwise its length
+    here is 0. Up to the shortest length in any lane every lane draws; beyond it only the lanes
+    still sounding do, the others keeping their states. */
+template <typename Floats, typename Bits>
+struct DeckHiss
+{
+    /** lengthOf (k, d) and stateOf (k, d) give lane k's length and hiss state for deck d. */
+    template <typename LengthOf, typename StateOf>
+    DeckHiss (int chunkLength, LengthOf&& lengthOf, StateOf&& stateOf) noexcept
+    {
+        for (size_t d = 0; d < 3; ++d)
+        {
+            lengths[d] = gatherLanes<Bits> ([&] (int k) { return (uint32_t) lengthOf (k, d); });
+            states[d] = gatherLanes<Floats> ([&] (int k) { return stateOf (k, d); });
+            allDrawUntil[d] = chunkLength;
+            any[d] = false;
+
+            for (int k = 0; k < LaneTraits<Floats>::size; ++k)
+            {
+                allDrawUntil[d] = std::min (allDrawUntil[d], lengthOf (k, d));
+                any[d] = any[d] || lengthOf (k, d) > 0;
+            }
+        }
+    }
+
+    /** Each deck's hiss draw at sample j, in the decks' order, into hiss[d] at its place. */
+    template <typename Tape, size_t size>
+    [[gnu::always_inline]] void step (Tape& tape, int j, float (&hiss)[3][size]) noexcept
+    {
+        constexpr int numLanes = LaneTraits<Floats>::size;
+
+        for (size_t d = 0; d < 3; ++d)
+        {
+            Floats h;
+            if (j < allDrawUntil[d])
+                h = tape.hissStep (states[d], std::true_type {});
+            else if (any[d])
+                h = tape.hissStep (states[d], lengths[d] > allLanes<Bits> ((uint32_t) j));
+            else
+                continue;
+
+            storeLanes (h, hiss[d] + numLanes * j);
+        }
+    }
+
+    std::array<Bits, 3> lengths;
+    std::array<Floats, 3> states;
+    std::array<int, 3> allDrawUntil;
+    std::array<bool, 3> any;
+};
 
 /** numSamples samples of numLanes interleaved channels back into the channels. */
 template <int numLanes>
@@ -394,6 +463,25 @@ struct Voice::ModulationLanes
     alignas (32) double lagCents[size];
     alignas (32) double cents[size];
     alignas (32) double f0s[size];
+
+    /** The LFO's values of the chunk in the voices of `lanes`, numLanes to a sample: one voice's
+        own, or those of several interleaved into lfo. */
+    const float* lfoOf (Voice* const* lanes, int chunkLength) noexcept
+    {
+        if constexpr (numLanes == 1)
+        {
+            return lanes[0]->modulation.lfo;
+        }
+        else
+        {
+            const float* channels[(size_t) numLanes];
+            for (int k = 0; k < numLanes; ++k)
+                channels[k] = lanes[k]->modulation.lfo;
+
+            interleave<numLanes> (channels, lfo, chunkLength);
+            return lfo;
+        }
+    }
 };
 
 /** The shared modulation of a group's voices: four at a time side by side, so that their
@@ -463,53 +551,29 @@ void Voice::runSharedModulation (Voice* const* voices, int numVoices, int chunkL
         return gatherLanes<Doubles> ([&] (int k) { return value (*lane[(size_t) k]); });
     };
 
-    Doubles pitchNow = gather ([] (const Voice& v) { return v.currentPitch; });
-    Doubles f0Pitch = gather ([] (const Voice& v) { return v.call.f0Pitch; });
-    Doubles f0 = gather ([] (const Voice& v) { return v.call.f0; });
-    const Doubles target = gather ([] (const Voice& v) { return v.targetPitch; });
-    const Doubles glideFactor = gather ([] (const Voice& v) { return v.call.glideFactor; });
-    const Doubles bend = gather ([] (const Voice& v) { return v.call.bendSemitones; });
-    const Doubles speedSemitones = gather ([] (const Voice& v) { return v.call.tape.speedSemitones; });
-    const Floats vibratoDepth = gatherLanes<Floats> ([&lane] (int k) { return lane[(size_t) k]->call.vibratoDepth; });
+    PitchLanes<Doubles, Floats> pitch {
+        gather ([] (const Voice& v) { return v.currentPitch; }),
+        gather ([] (const Voice& v) { return v.call.f0Pitch; }),
+        gather ([] (const Voice& v) { return v.call.f0; }),
+        gather ([] (const Voice& v) { return v.targetPitch; }),
+        gather ([] (const Voice& v) { return v.call.glideFactor; }),
+        gather ([] (const Voice& v) { return v.call.bendSemitones; }),
+        gather ([] (const Voice& v) { return v.call.tape.speedSemitones; }),
+        gatherLanes<Floats> ([&lane] (int k) { return lane[(size_t) k]->call.vibratoDepth; }),
+    };
 
     TapeLanes<Doubles, Floats, Bits> tape (tapes.data(), motions.data());
 
-    // A deck draws its hiss in the samples before its length, with hiss on and a tape source;
-    // otherwise its length here is 0. Up to the shortest length in any lane, every lane draws.
-    std::array<Bits, 3> hissLengths;
-    std::array<Floats, 3> hissStates;
-    std::array<int, 3> allDrawUntil;
-    std::array<bool, 3> anyHiss;
-
-    for (size_t d = 0; d < 3; ++d)
-    {
-        const auto hissLength = [d] (const Voice& v) {
+    DeckHiss<Floats, Bits> hiss (
+        chunkLength,
+        [&lane] (int k, size_t d) {
+            const Voice& v = *lane[(size_t) k];
             return v.call.block[d].tape && v.call.tape.hissOn ? v.chunk[d].length : 0;
-        };
-        hissLengths[d] = gatherLanes<Bits> ([&] (int k) { return (uint32_t) hissLength (*lane[(size_t) k]); });
-        hissStates[d] = gatherLanes<Floats> ([&] (int k) { return lane[(size_t) k]->decks[d].hissState; });
-        allDrawUntil[d] = chunkLength;
-        anyHiss[d] = false;
-
-        for (const Voice* voice : lane)
-        {
-            allDrawUntil[d] = std::min (allDrawUntil[d], hissLength (*voice));
-            anyHiss[d] = anyHiss[d] || hissLength (*voice) > 0;
-        }
-    }
+        },
+        [&lane] (int k, size_t d) { return lane[(size_t) k]->decks[d].hissState; });
 
     ModulationLanes<numLanes> out;
-    const float* lfo = lane[0]->modulation.lfo;
-
-    if constexpr (numLanes > 1)
-    {
-        const float* channels[(size_t) numLanes];
-        for (int k = 0; k < numLanes; ++k)
-            channels[k] = lane[(size_t) k]->modulation.lfo;
-
-        interleave<numLanes> (channels, out.lfo, chunkLength);
-        lfo = out.lfo;
-    }
+    const float* const lfo = out.lfoOf (lane.data(), chunkLength);
 
     // The tape's motion through the chunk, then the glide and the draws from the random state.
     for (int j = 0; j < chunkLength; ++j)
@@ -523,38 +587,16 @@ void Voice::runSharedModulation (Voice* const* voices, int numVoices, int chunkL
 
     for (int j = 0; j < chunkLength; ++j)
     {
-        pitchNow = pitchNow + (target - pitchNow) * glideFactor;
-
         const Doubles cents = tape.centsStep (loadLanes<Doubles> (out.sineCents + numLanes * j),
                                               loadLanes<Doubles> (out.lagCents + numLanes * j));
         storeLanes (cents, out.cents + numLanes * j);
-
-        // The base frequency, lane by lane where the pitch has moved.
-        const Doubles pitch = pitchNow + bend + toDoubles<Doubles> (loadLanes<Floats> (lfo + numLanes * j) * vibratoDepth)
-                            + speedSemitones;
-
-        if (const int moved = lanesDiffering (pitch, f0Pitch); moved != 0)
-            retune (moved, pitch, f0Pitch, f0);
-
-        storeLanes (f0, out.f0s + numLanes * j);
-
-        // Each deck's hiss draw, in the decks' order.
-        for (size_t d = 0; d < 3; ++d)
-        {
-            Floats hiss;
-            if (j < allDrawUntil[d])
-                hiss = tape.hissStep (hissStates[d], std::true_type {});
-            else if (anyHiss[d])
-                hiss = tape.hissStep (hissStates[d], hissLengths[d] > allLanes<Bits> ((uint32_t) j));
-            else
-                continue;
-
-            storeLanes (hiss, out.hiss[d] + numLanes * j);
-        }
+        storeLanes (pitch.step (loadLanes<Floats> (lfo + numLanes * j)), out.f0s + numLanes * j);
+        hiss.step (tape, j, out.hiss);
     }
 
     tape.store (motions.data(), numVoices);
-    scatterModulation<numLanes> (voices, numVoices, out, hissStates, anyHiss, pitchNow, f0Pitch, f0, chunkLength);
+    scatterModulation<numLanes> (voices, numVoices, out, hiss.states, hiss.any, pitch.now, pitch.f0Pitch, pitch.f0,
+                                 chunkLength);
 }
 
 /** Back into each voice. A deck's hiss past its length, or without draws, is never read. */
