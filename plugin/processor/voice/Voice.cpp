@@ -24,12 +24,14 @@
 //   mix                   each deck panned into the output
 //   mixChunk
 //
-// Every step from sample to sample after the oscillators is written once, for one voice or
-// deck and for vector lanes alike: the pitch and the tape's motion and hiss in
-// runSharedModulation and TapeLanes (TapeModel.h), the age stage in TapeModel.h, the source
-// filters in SourceModel.h, Biquad.h and Noise.h, the deck filter in FilterSteps.h, softClip
-// in SoftClip.h. The oscillator banks run a voice's saws and partials side by side; nextSaw
-// and nextPartial (SourceModel.h) keep the single saw's and partial's step beside them.
+// Every per-sample step that runs both for one voice or deck and for several side by side in
+// vector lanes is written once, as a template over the lane type: the pitch in PitchLanes and
+// the tape's motion and hiss in TapeLanes (TapeModel.h), the age stage in TapeModel.h, the
+// source filters in SourceModel.h, Biquad.h and Noise.h, the deck filter in FilterSteps.h,
+// softClip in SoftClip.h and the mix in mixSamples. The one exception is the oscillators:
+// the banks run a source's saws and partials side by side, while nextSaw and nextPartial
+// (SourceModel.h) keep a single saw's and partial's step; the plain Saw plays the one, and the
+// banks are tested against both.
 
 #include "processor/voice/Voice.h"
 
@@ -296,10 +298,12 @@ void Voice::runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkL
         const float velocityScale = c.block[d].velocityScale;
         int length = 0;
 
+        const auto gainAt = [&] (int j) { return velocityScale * (envelope.level * level) * m.tremolo[j]; };
+
         if (envelope.stage != Envelope::idle && envelope.holdsItsLevel())
         {
             for (int j = 0; j < chunkLength; ++j)
-                deckChunk.gain[j] = velocityScale * (envelope.level * level) * m.tremolo[j];
+                deckChunk.gain[j] = gainAt (j);
 
             length = chunkLength;
         }
@@ -308,7 +312,7 @@ void Voice::runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkL
             for (; length < chunkLength && envelope.stage != Envelope::idle; ++length)
             {
                 envelope.process();
-                deckChunk.gain[length] = velocityScale * (envelope.level * level) * m.tremolo[length];
+                deckChunk.gain[length] = gainAt (length);
             }
         }
 
@@ -837,41 +841,30 @@ void Voice::mixChunk (float* left, float* right, int chunkLength) const noexcept
     int j = 0;
 
     if (whole)
-    {
-        for (; j + 4 <= chunkLength; j += 4)
-        {
-            Lanes leftSum = 0.0f, rightSum = 0.0f;
-
-            for (size_t d = 0; d < decks.size(); ++d)
-            {
-                if (chunk[d].length == 0)
-                    continue;
-
-                const auto g = Lanes::load (chunk[d].output + j);
-                leftSum = leftSum + g * call.block[d].leftGain;
-                rightSum = rightSum + g * call.block[d].rightGain;
-            }
-
-            (Lanes::load (left + j) + leftSum).store (left + j);
-            (Lanes::load (right + j) + rightSum).store (right + j);
-        }
-    }
+        for (; j + Lanes::size <= chunkLength; j += Lanes::size)
+            mixSamples<Lanes> (left, right, j);
 
     for (; j < chunkLength; ++j)
+        mixSamples<float> (left, right, j);
+}
+
+/** Adds the decks sounding at sample j, panned, into left and right: one sample for a float,
+    several from j on for a lane type. */
+template <typename Sample>
+void Voice::mixSamples (float* left, float* right, int j) const noexcept
+{
+    Sample leftSum = 0.0f, rightSum = 0.0f;
+
+    for (size_t d = 0; d < decks.size(); ++d)
     {
-        float leftSum = 0.0f, rightSum = 0.0f;
+        if (j >= chunk[d].length)
+            continue;
 
-        for (size_t d = 0; d < decks.size(); ++d)
-        {
-            if (j >= chunk[d].length)
-                continue;
-
-            const float g = chunk[d].output[j];
-            leftSum += g * call.block[d].leftGain;
-            rightSum += g * call.block[d].rightGain;
-        }
-
-        left[j] += leftSum;
-        right[j] += rightSum;
+        const auto g = loadLanes<Sample> (chunk[d].output + j);
+        leftSum = leftSum + g * call.block[d].leftGain;
+        rightSum = rightSum + g * call.block[d].rightGain;
     }
+
+    storeLanes (loadLanes<Sample> (left + j) + leftSum, left + j);
+    storeLanes (loadLanes<Sample> (right + j) + rightSum, right + j);
 }

@@ -179,6 +179,8 @@ private:
     SourceLane sourceLane (size_t deck) noexcept;
     static void filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept;
     void mixChunk (float* left, float* right, int chunkLength) const noexcept;
+    template <typename Sample>
+    void mixSamples (float* left, float* right, int j) const noexcept;
 
     CallState call {};
     Modulation modulation {};
