@@ -8,6 +8,7 @@
 #include "processor/Choices.h"
 #include "processor/sources/SourceLanes.h"
 #include "processor/vector/FastMath.h"
+#include "processor/vector/LaneAccess.h"
 #include "processor/vector/Lanes.h"
 #include "processor/vector/WideKernels.h"
 
@@ -83,12 +84,15 @@ double wrapPhase (double phase) noexcept
     return phase - (phase < 2.0 ? 1.0 : std::floor (phase));
 }
 
-/** Steps a phase (cycles) and keeps it in [0, 1), also for an increment of a cycle or more. */
-void advancePhase (double& phase, double increment) noexcept
+/** Steps a phase (cycles) and keeps it in [0, 1), also for an increment of a cycle or more: for
+    a double, or for DoubleLanes (two phases side by side, the rare wraps lane by lane). */
+template <typename Doubles>
+[[gnu::always_inline]] inline void advancePhase (Doubles& phase, Doubles increment) noexcept
 {
-    phase += increment;
-    if (phase >= 1.0)
-        phase = wrapPhase (phase);
+    phase = phase + increment;
+
+    if (const int wrapped = lanesNotBelow (phase, 1.0); wrapped != 0)
+        phase = changeLanes (wrapped, phase, wrapPhase);
 }
 } // namespace
 
@@ -253,20 +257,7 @@ void addSawBank (double* phases, const double* ratios, const double* dt, float* 
             }
 
             sum = (sum + value[0]) + value[1];
-
-            phase[p] = phase[p] + increment;
-
-            if (anyAtLeast (phase[p], 1.0))
-            {
-                alignas (16) double at[2];
-                phase[p].store (at);
-
-                for (auto& lanePhase : at)
-                    if (lanePhase >= 1.0)
-                        lanePhase = wrapPhase (lanePhase);
-
-                phase[p] = DoubleLanes::load (at);
-            }
+            advancePhase (phase[p], increment);
         }
 
         if (odd)
@@ -314,25 +305,6 @@ float SourceModel::nextPartial (int index, double increment) noexcept
 
 namespace
 {
-/** Steps the phases of two partials side by side, as advancePhase steps each; the rare wraps
-    go lane by lane. */
-[[gnu::always_inline]] inline void advancePhases (DoubleLanes& phase, DoubleLanes increment) noexcept
-{
-    phase = phase + increment;
-
-    if (anyAtLeast (phase, 1.0))
-    {
-        alignas (16) double at[2];
-        phase.store (at);
-
-        for (auto& lanePhase : at)
-            if (lanePhase >= 1.0)
-                lanePhase = wrapPhase (lanePhase);
-
-        phase = DoubleLanes::load (at);
-    }
-}
-
 /** The partials side by side: partials 0 and 1 in the lanes of one register, 2 and 3 in
     another (all four in one in the wide build), each lane with nextPartial's operations. A
     first pass steps the phases and levels through the chunk; a second takes the sines of two
@@ -367,11 +339,11 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
     for (int j = 0; j < numSamples; ++j)
     {
         const DoubleLanes increment (dt[j]);
-        advancePhases (phaseA, increment * ratioA);
+        advancePhase (phaseA, increment * ratioA);
 
         if (second)
         {
-            advancePhases (phaseB, increment * ratioB);
+            advancePhase (phaseB, increment * ratioB);
             phaseA.store (quadPhases[j]);
             phaseB.store (quadPhases[j] + 2);
         }

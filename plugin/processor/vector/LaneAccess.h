@@ -33,6 +33,7 @@ template <> struct LaneTraits<double> : LaneShape<double, 1> {};
 template <> struct LaneTraits<float> : LaneShape<float, 1> {};
 template <> struct LaneTraits<uint32_t> : LaneShape<uint32_t, 1> {};
 template <> struct LaneTraits<BitLanes> : LaneShape<uint32_t, 4> {};
+template <> struct LaneTraits<DoubleLanes> : LaneShape<double, 2> {};
 template <> struct LaneTraits<Twin<DoubleLanes>> : LaneShape<double, 4> {};
 template <> struct LaneTraits<DoubleQuad> : LaneShape<double, 4> {};
 // clang-format on

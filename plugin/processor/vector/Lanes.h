@@ -140,12 +140,6 @@ inline bool anyOutside (DoubleLanes x, DoubleLanes low, DoubleLanes high) noexce
     return _mm_movemask_pd (_mm_or_pd (_mm_cmplt_pd (x.v, low.v), _mm_cmpgt_pd (x.v, high.v))) != 0;
 }
 
-/** True when either lane of x is at least limit. */
-inline bool anyAtLeast (DoubleLanes x, double limit) noexcept
-{
-    return _mm_movemask_pd (_mm_cmpge_pd (x.v, _mm_set1_pd (limit))) != 0;
-}
-
 /** A bit for each lane (bit 0 for lane 0) where !(x < limit): where a phase has wrapped. */
 inline int lanesNotBelow (DoubleLanes x, double limit) noexcept
 {
