@@ -82,6 +82,56 @@ Values processStateVariable (const LaneCoefficients<Values>& c, LaneStates<Value
     return stateVariableStep (c, state, x, type);
 }
 
+/** A group's coefficients and filter states into lanes, one run per lane, and its inputs and
+    gains interleaved, a register to a sample. */
+template <typename Values>
+[[gnu::always_inline]] inline void gatherGroup (const FilterRun* group, int length, LaneCoefficients<Values>& coefficients,
+                                                LaneStates<Values>& state, float* inputs, float* gains) noexcept
+{
+    constexpr int numLanes = Values::size;
+    alignas (32) float stateValues[4][(size_t) numLanes];
+    const float* inputChannels[(size_t) numLanes];
+    const float* gainChannels[(size_t) numLanes];
+
+    for (int r = 0; r < numLanes; ++r)
+    {
+        coefficients.set (r, *group[r].coefficients);
+
+        for (size_t i = 0; i < 4; ++i)
+            stateValues[i][r] = (*group[r].state)[i];
+
+        inputChannels[r] = group[r].input;
+        gainChannels[r] = group[r].gain;
+    }
+
+    for (size_t i = 0; i < 4; ++i)
+        state[i] = Values::load (stateValues[i]);
+
+    interleave<numLanes> (inputChannels, inputs, length);
+    interleave<numLanes> (gainChannels, gains, length);
+}
+
+/** A group's interleaved outputs and its lanes' filter states back into its runs. */
+template <typename Values>
+[[gnu::always_inline]] inline void scatterGroup (FilterRun* group, int length, const LaneStates<Values>& state,
+                                                 const float* outputs) noexcept
+{
+    constexpr int numLanes = Values::size;
+    float* outputChannels[(size_t) numLanes];
+    for (int r = 0; r < numLanes; ++r)
+        outputChannels[r] = group[r].output;
+
+    deinterleave<numLanes> (outputs, outputChannels, length);
+
+    alignas (32) float stateValues[4][(size_t) numLanes];
+    for (size_t i = 0; i < 4; ++i)
+        state[i].store (stateValues[i]);
+
+    for (int r = 0; r < numLanes; ++r)
+        for (size_t i = 0; i < 4; ++i)
+            (*group[r].state)[i] = stateValues[i][(size_t) r];
+}
+
 /** Runs numGroups groups of filters of one type side by side, one filter per lane (four to a
     group in Lanes, eight in FloatOctet), the groups in the same sample loop: each group's chain
     waits on itself from sample to sample, so the others give the processor independent work
@@ -101,29 +151,7 @@ void runInLanes (FilterRun* runs, int length) noexcept
     alignas (32) float inputs[groups][interleaved], gains[groups][interleaved], outputs[groups][interleaved];
 
     for (int g = 0; g < numGroups; ++g)
-    {
-        FilterRun* group = runs + numLanes * g;
-        alignas (32) float stateValues[4][(size_t) numLanes];
-        const float* inputChannels[(size_t) numLanes];
-        const float* gainChannels[(size_t) numLanes];
-
-        for (int r = 0; r < numLanes; ++r)
-        {
-            coefficients[g].set (r, *group[r].coefficients);
-
-            for (size_t i = 0; i < 4; ++i)
-                stateValues[i][r] = (*group[r].state)[i];
-
-            inputChannels[r] = group[r].input;
-            gainChannels[r] = group[r].gain;
-        }
-
-        for (size_t i = 0; i < 4; ++i)
-            state[g][i] = Values::load (stateValues[i]);
-
-        interleave<numLanes> (inputChannels, inputs[g], length);
-        interleave<numLanes> (gainChannels, gains[g], length);
-    }
+        gatherGroup (runs + numLanes * g, length, coefficients[g], state[g], inputs[g], gains[g]);
 
     // The runs that may switch coefficients at a sample, by the sample's place in the cycle of
     // eight: a run switches every eighth sample from its next update on.
@@ -154,22 +182,7 @@ void runInLanes (FilterRun* runs, int length) noexcept
     }
 
     for (int g = 0; g < numGroups; ++g)
-    {
-        FilterRun* group = runs + numLanes * g;
-        float* outputChannels[(size_t) numLanes];
-        for (int r = 0; r < numLanes; ++r)
-            outputChannels[r] = group[r].output;
-
-        deinterleave<numLanes> (outputs[g], outputChannels, length);
-
-        alignas (32) float stateValues[4][(size_t) numLanes];
-        for (size_t i = 0; i < 4; ++i)
-            state[g][i].store (stateValues[i]);
-
-        for (int r = 0; r < numLanes; ++r)
-            for (size_t i = 0; i < 4; ++i)
-                (*group[r].state)[i] = stateValues[i][(size_t) r];
-    }
+        scatterGroup (runs + numLanes * g, length, state[g], outputs[g]);
 }
 
 /** One to three groups of filters of one type, in one sample loop. */

@@ -8,6 +8,7 @@
 #include "processor/Choices.h"
 #include "processor/sources/SourceLanes.h"
 #include "processor/vector/FastMath.h"
+#include "processor/vector/LaneAccess.h"
 #include "processor/vector/Lanes.h"
 #include "processor/vector/WideKernels.h"
 
@@ -83,12 +84,15 @@ double wrapPhase (double phase) noexcept
     return phase - (phase < 2.0 ? 1.0 : std::floor (phase));
 }
 
-/** Steps a phase (cycles) and keeps it in [0, 1), also for an increment of a cycle or more. */
-void advancePhase (double& phase, double increment) noexcept
+/** Steps a phase (cycles) and keeps it in [0, 1), also for an increment of a cycle or more: for
+    a double, or for DoubleLanes (two phases side by side, the rare wraps lane by lane). */
+template <typename Doubles>
+[[gnu::always_inline]] inline void advancePhase (Doubles& phase, Doubles increment) noexcept
 {
-    phase += increment;
-    if (phase >= 1.0)
-        phase = wrapPhase (phase);
+    phase = phase + increment;
+
+    if (const int wrapped = lanesNotBelow (phase, 1.0); wrapped != 0)
+        phase = changeLanes (wrapped, phase, wrapPhase);
 }
 } // namespace
 
@@ -253,20 +257,7 @@ void addSawBank (double* phases, const double* ratios, const double* dt, float* 
             }
 
             sum = (sum + value[0]) + value[1];
-
-            phase[p] = phase[p] + increment;
-
-            if (anyAtLeast (phase[p], 1.0))
-            {
-                alignas (16) double at[2];
-                phase[p].store (at);
-
-                for (auto& lanePhase : at)
-                    if (lanePhase >= 1.0)
-                        lanePhase = wrapPhase (lanePhase);
-
-                phase[p] = DoubleLanes::load (at);
-            }
+            advancePhase (phase[p], increment);
         }
 
         if (odd)
@@ -314,91 +305,20 @@ float SourceModel::nextPartial (int index, double increment) noexcept
 
 namespace
 {
-/** Steps the phases of two partials side by side, as advancePhase steps each; the rare wraps
-    go lane by lane. */
-[[gnu::always_inline]] inline void advancePhases (DoubleLanes& phase, DoubleLanes increment) noexcept
-{
-    phase = phase + increment;
-
-    if (anyAtLeast (phase, 1.0))
-    {
-        alignas (16) double at[2];
-        phase.store (at);
-
-        for (auto& lanePhase : at)
-            if (lanePhase >= 1.0)
-                lanePhase = wrapPhase (lanePhase);
-
-        phase = DoubleLanes::load (at);
-    }
-}
-
-/** The partials side by side: partials 0 and 1 in the lanes of one register, 2 and 3 in
-    another (all four in one in the wide build), each lane with nextPartial's operations. A
-    first pass steps the phases and levels through the chunk; a second takes the sines of two
-    samples at once, so that their polynomials overlap, and adds each sample's partials in the
-    partials' order, as one partial after another would add them, four samples at a time. The
-    phases stay in [0, 1), so the sines need no floor. With fewer than four partials, the
-    spare lanes run on a copy of partial 0 and are left out. */
+/** A chunk of a bank of partials, worked out ahead of their sines: each sample's phases, all
+    four partials' side by side (one more than the samples, for an even count), the partials'
+    levels rounded to float (one set per sample if they decay, else the first alone) and their
+    gains. */
 template <int numPartials, bool wide>
-void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, int numSamples) noexcept
+struct PartialChunk
 {
-    constexpr bool second = numPartials > 2;
-    constexpr int maxChunk = SourceModel::maxChunk;
+    static constexpr bool second = numPartials > 2; // partials 2 and 3 sound
+    static constexpr int maxChunk = SourceModel::maxChunk;
 
-    if (numSamples <= 0)
-        return;
-
-    const auto slot = [partials] (int i) -> Partial& { return partials[i < numPartials ? i : 0]; };
-    const auto pairOf = [&slot] (int first, auto member) { return DoubleLanes::of (slot (first).*member, slot (first + 1).*member); };
-
-    DoubleLanes phaseA = pairOf (0, &Partial::phase), ratioA = pairOf (0, &Partial::ratio);
-    DoubleLanes levelA = pairOf (0, &Partial::level), decayA = pairOf (0, &Partial::decayFactor);
-    DoubleLanes phaseB = pairOf (2, &Partial::phase), ratioB = pairOf (2, &Partial::ratio);
-    DoubleLanes levelB = pairOf (2, &Partial::level), decayB = pairOf (2, &Partial::decayFactor);
-    const Lanes gains = Lanes::of (slot (0).gain, slot (1).gain, slot (2).gain, slot (3).gain);
-
-    // Each sample's phases, all four partials' side by side (one more than the samples, for an
-    // even count), and the partials' levels rounded to float, one set per sample if they decay.
-    alignas (32) double quadPhases[maxChunk + 1][4];
-    DoubleLanes phasesA[maxChunk + 1];
-    Lanes scales[maxChunk];
-
-    for (int j = 0; j < numSamples; ++j)
+    /** The partials' values at samples j and j + 1, one partial per lane. */
+    [[gnu::always_inline]] void valuesAt (int j, Lanes& first, Lanes& next) const noexcept
     {
-        const DoubleLanes increment (dt[j]);
-        advancePhases (phaseA, increment * ratioA);
-
-        if (second)
-        {
-            advancePhases (phaseB, increment * ratioB);
-            phaseA.store (quadPhases[j]);
-            phaseB.store (quadPhases[j] + 2);
-        }
-        else
-        {
-            phasesA[j] = phaseA;
-        }
-
-        if (decay || j == 0)
-            scales[j] = toSamples (levelA, levelB);
-
-        if (decay)
-        {
-            levelA = levelA * decayA;
-            if (second)
-                levelB = levelB * decayB;
-        }
-    }
-
-    if (second)
-        std::copy (quadPhases[numSamples - 1], quadPhases[numSamples - 1] + 4, quadPhases[numSamples]);
-    else
-        phasesA[numSamples] = phasesA[numSamples - 1];
-
-    // The partials' values at samples j and j + 1, one partial per lane.
-    const auto valuesAt = [&] (int j, Lanes& first, Lanes& next) {
-        const auto scaled = [&] (int k, DoubleLanes sineA, DoubleLanes sineB) {
+        const auto scaled = [this] (int k, DoubleLanes sineA, DoubleLanes sineB) {
             return toSamples (sineA, sineB) * scales[decay ? k : 0] * gains;
         };
 
@@ -420,48 +340,119 @@ void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, 
         else
         {
             using Quad = Twin<Twin<DoubleLanes>>;
-            const auto pairs = [&quadPhases] (int k) {
+            const auto pairs = [this] (int k) {
                 return Twin<DoubleLanes> (DoubleLanes::load (quadPhases[k]), DoubleLanes::load (quadPhases[k] + 2));
             };
             const Quad sines = sinUnitCyclesOf (Quad (pairs (j), pairs (j + 1)));
             first = scaled (j, sines.low.low, sines.low.high);
             next = scaled (j + 1, sines.high.low, sines.high.high);
         }
-    };
-
-    // Four samples at a time, turned so that each lane is a sample: every sample then adds its
-    // partials in the partials' order, four samples in one go.
-    int j = 0;
-
-    for (; j + 4 <= numSamples; j += 4)
-    {
-        Lanes values[4];
-        valuesAt (j, values[0], values[1]);
-        valuesAt (j + 2, values[2], values[3]);
-        transpose (values[0], values[1], values[2], values[3]);
-
-        Lanes sum = Lanes::load (s + j);
-        for (int i = 0; i < numPartials; ++i)
-            sum = sum + values[i];
-        sum.store (s + j);
     }
 
-    for (; j < numSamples; j += 2)
+    /** Adds each sample's partials into s in the partials' order, as one partial after another
+        would add them: four samples at a time, turned so that each lane is a sample. */
+    [[gnu::always_inline]] void addTo (float* s, int numSamples) const noexcept
     {
-        alignas (16) float values[2][4];
-        Lanes first, next;
-        valuesAt (j, first, next);
-        first.store (values[0]);
-        next.store (values[1]);
+        int j = 0;
 
-        for (int k = 0; k < 2 && j + k < numSamples; ++k)
+        for (; j + 4 <= numSamples; j += 4)
         {
-            float sum = s[j + k];
+            Lanes values[4];
+            valuesAt (j, values[0], values[1]);
+            valuesAt (j + 2, values[2], values[3]);
+            transpose (values[0], values[1], values[2], values[3]);
+
+            Lanes sum = Lanes::load (s + j);
             for (int i = 0; i < numPartials; ++i)
-                sum += values[k][i];
-            s[j + k] = sum;
+                sum = sum + values[i];
+            sum.store (s + j);
+        }
+
+        for (; j < numSamples; j += 2)
+        {
+            alignas (16) float values[2][4];
+            Lanes first, next;
+            valuesAt (j, first, next);
+            first.store (values[0]);
+            next.store (values[1]);
+
+            for (int k = 0; k < 2 && j + k < numSamples; ++k)
+            {
+                float sum = s[j + k];
+                for (int i = 0; i < numPartials; ++i)
+                    sum += values[k][i];
+                s[j + k] = sum;
+            }
         }
     }
+
+    alignas (32) double quadPhases[maxChunk + 1][4]; // with partials 2 and 3
+    DoubleLanes phasesA[maxChunk + 1];               // without them
+    Lanes scales[maxChunk];
+    Lanes gains;
+    bool decay;
+};
+
+/** The partials side by side: partials 0 and 1 in the lanes of one register, 2 and 3 in
+    another (all four in one in the wide build), each lane with nextPartial's operations. A
+    first pass steps the phases and levels through the chunk; a second takes the sines of two
+    samples at once, so that their polynomials overlap, and adds each sample's partials in the
+    partials' order (PartialChunk). The phases stay in [0, 1), so the sines need no floor. With
+    fewer than four partials, the spare lanes run on a copy of partial 0 and are left out. */
+template <int numPartials, bool wide>
+void addPartialBank (Partial* partials, bool decay, const double* dt, float* s, int numSamples) noexcept
+{
+    using Chunk = PartialChunk<numPartials, wide>;
+    constexpr bool second = Chunk::second;
+
+    if (numSamples <= 0)
+        return;
+
+    const auto slot = [partials] (int i) -> Partial& { return partials[i < numPartials ? i : 0]; };
+    const auto pairOf = [&slot] (int first, auto member) { return DoubleLanes::of (slot (first).*member, slot (first + 1).*member); };
+
+    DoubleLanes phaseA = pairOf (0, &Partial::phase), ratioA = pairOf (0, &Partial::ratio);
+    DoubleLanes levelA = pairOf (0, &Partial::level), decayA = pairOf (0, &Partial::decayFactor);
+    DoubleLanes phaseB = pairOf (2, &Partial::phase), ratioB = pairOf (2, &Partial::ratio);
+    DoubleLanes levelB = pairOf (2, &Partial::level), decayB = pairOf (2, &Partial::decayFactor);
+
+    Chunk chunk;
+    chunk.gains = Lanes::of (slot (0).gain, slot (1).gain, slot (2).gain, slot (3).gain);
+    chunk.decay = decay;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const DoubleLanes increment (dt[j]);
+        advancePhase (phaseA, increment * ratioA);
+
+        if (second)
+        {
+            advancePhase (phaseB, increment * ratioB);
+            phaseA.store (chunk.quadPhases[j]);
+            phaseB.store (chunk.quadPhases[j] + 2);
+        }
+        else
+        {
+            chunk.phasesA[j] = phaseA;
+        }
+
+        if (decay || j == 0)
+            chunk.scales[j] = toSamples (levelA, levelB);
+
+        if (decay)
+        {
+            levelA = levelA * decayA;
+            if (second)
+                levelB = levelB * decayB;
+        }
+    }
+
+    if (second)
+        std::copy (chunk.quadPhases[numSamples - 1], chunk.quadPhases[numSamples - 1] + 4, chunk.quadPhases[numSamples]);
+    else
+        chunk.phasesA[numSamples] = chunk.phasesA[numSamples - 1];
+
+    chunk.addTo (s, numSamples);
 
     alignas (16) double phases[4], levels[4];
     phaseA.store (phases);

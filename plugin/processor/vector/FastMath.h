@@ -130,6 +130,18 @@ inline void exp2SmallChunk (const double* x, double* out, int n) noexcept
             out[i] = std::exp2 (x[i]);
 }
 
+/** Turns a (sine, cosine) pair on by the angle whose sine and cosine are sineStep and
+    cosineStep, and returns the new sine: for a double, or for lane types (the same operations
+    in each lane). */
+template <typename Value>
+[[gnu::always_inline]] inline Value rotate (Value& sine, Value& cosine, Value sineStep, Value cosineStep) noexcept
+{
+    const Value s = sine * cosineStep + cosine * sineStep;
+    cosine = cosine * cosineStep - sine * sineStep;
+    sine = s;
+    return s;
+}
+
 /** sin (2 pi phase) for a phase that steps by a fixed increment, by rotating a (sine, cosine)
     pair: four multiplies and two adds a step instead of a polynomial.
 
@@ -164,13 +176,7 @@ struct SineRotor
     }
 
     /** Moves one increment on and returns the new sine. */
-    double step() noexcept
-    {
-        const double s = sine * cosineStep + cosine * sineStep;
-        cosine = cosine * cosineStep - sine * sineStep;
-        sine = s;
-        return s;
-    }
+    double step() noexcept { return rotate (sine, cosine, sineStep, cosineStep); }
 
     double sine = 0.0, cosine = 1.0, sineStep = 0.0, cosineStep = 1.0;
     double stepIncrement = std::numeric_limits<double>::quiet_NaN();

@@ -9,13 +9,14 @@
 
 // The only home of the vector intrinsics: value types whose operators are the scalar
 // operations lane by lane, so that a per-sample step written as a template runs on a float
-// (or a uint32_t) for one voice and on these for four side by side.
+// (or a double, or a uint32_t) for one voice or deck, and on these for four side by side, or
+// eight in the wide kernels (WideKernels.h).
+
+struct BitLanes;
 
 /** Four floats side by side in an SSE register. Each operator is the single IEEE operation of
     its scalar counterpart in every lane, so an expression written as for a float gives the
     float's result lane by lane. */
-struct BitLanes;
-
 struct Lanes
 {
     static constexpr int size = 4;
@@ -137,12 +138,6 @@ struct DoubleLanes
 inline bool anyOutside (DoubleLanes x, DoubleLanes low, DoubleLanes high) noexcept
 {
     return _mm_movemask_pd (_mm_or_pd (_mm_cmplt_pd (x.v, low.v), _mm_cmpgt_pd (x.v, high.v))) != 0;
-}
-
-/** True when either lane of x is at least limit. */
-inline bool anyAtLeast (DoubleLanes x, double limit) noexcept
-{
-    return _mm_movemask_pd (_mm_cmpge_pd (x.v, _mm_set1_pd (limit))) != 0;
 }
 
 /** A bit for each lane (bit 0 for lane 0) where !(x < limit): where a phase has wrapped. */
@@ -347,11 +342,11 @@ inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
     _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
 }
 
+struct BitOctet;
+
 /** Eight floats side by side in one 256-bit vector of the compiler's own, with the same promise
     as Lanes, for the wide kernels alone (WideKernels.h): there each operator is one AVX
     instruction. */
-struct BitOctet;
-
 struct FloatOctet
 {
     static constexpr int size = 8;

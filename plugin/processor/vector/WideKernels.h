@@ -9,6 +9,12 @@
 // once where the baseline rounds twice, and the resonant filters and phases would carry that
 // difference on. So both builds do the same IEEE operations in the same order, lane by lane,
 // and render the same samples to the bit.
+//
+// A 32-byte lane type (DoubleQuad, FloatOctet, BitOctet) must never cross a call that is not
+// inlined. Code built for AVX passes such a value in a 256-bit register, baseline code in
+// memory, and an out-of-line copy of a helper may come from either build: a call across them
+// would read garbage. runWide flattens everything its kernel calls into itself, and every
+// function that takes or returns these types is inline; keep it so.
 
 /** True when the wide kernels run: the processor has AVX2 and no one switched them off. */
 bool wideKernelsOn() noexcept;

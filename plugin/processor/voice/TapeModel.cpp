@@ -62,7 +62,7 @@ void TapeModel::begin (const GlobalVoiceSettings& global, double sampleRate, Tap
     if (ageOn)
     {
         m.dropoutSine.start (m.dropoutPhase, dropoutIncrement);
-        m.dropoutRipple.start (2.37 * m.dropoutPhase + dropoutOffset, 2.37 * dropoutIncrement);
+        m.dropoutRipple.start (ripplePhase (m.dropoutPhase), rippleRatio * dropoutIncrement);
     }
 
     // The start lag's sag, exp (-time / 0.075), runs as a recurrence over the call.

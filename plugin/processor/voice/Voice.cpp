@@ -2,8 +2,8 @@
 //
 //   shared modulation     glide, bend, LFO vibrato and the tape: speed offset, wow, flutter,
 //   runSharedModulation   drift and start lag give each sample's base frequency; the tape's
-//                         length fade and dropouts, and each deck's hiss draws: up to four
-//                         voices side by side in vector lanes (runSharedModulationSideBySide)
+//                         length fade and dropouts, and each deck's hiss draws: one voice
+//                         alone, or four side by side in vector lanes
 //          |
 //   sources               each deck's oscillators at the deck's tuning, a tape source's also
 //   runOscillators        bent by the tape; a plain waveform comes out finished
@@ -24,9 +24,14 @@
 //   mix                   each deck panned into the output
 //   mixChunk
 //
-// Every per-sample step is written once, for a float and for vector lanes alike: the tape in
-// TapeModel.h, the source filters in SourceModel.h, Biquad.h and Noise.h, the deck filter in
-// FilterSteps.h, and softClip in SoftClip.h.
+// Every per-sample step that runs both for one voice or deck and for several side by side in
+// vector lanes is written once, as a template over the lane type: the pitch in PitchLanes and
+// the tape's motion and hiss in TapeLanes (TapeModel.h), the age stage in TapeModel.h, the
+// source filters in SourceModel.h, Biquad.h and Noise.h, the deck filter in FilterSteps.h,
+// softClip in SoftClip.h and the mix in mixSamples. The one exception is the oscillators:
+// the banks run a source's saws and partials side by side, while nextSaw and nextPartial
+// (SourceModel.h) keep a single saw's and partial's step; the plain Saw plays the one, and the
+// banks are tested against both.
 
 #include "processor/voice/Voice.h"
 
@@ -38,6 +43,7 @@
 
 #include "processor/filters/FilterRun.h"
 #include "processor/vector/FastMath.h"
+#include "processor/vector/LaneAccess.h"
 #include "processor/vector/Lanes.h"
 #include "processor/vector/WideKernels.h"
 
@@ -292,10 +298,12 @@ void Voice::runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkL
         const float velocityScale = c.block[d].velocityScale;
         int length = 0;
 
+        const auto gainAt = [&] (int j) { return velocityScale * (envelope.level * level) * m.tremolo[j]; };
+
         if (envelope.stage != Envelope::idle && envelope.holdsItsLevel())
         {
             for (int j = 0; j < chunkLength; ++j)
-                deckChunk.gain[j] = velocityScale * (envelope.level * level) * m.tremolo[j];
+                deckChunk.gain[j] = gainAt (j);
 
             length = chunkLength;
         }
@@ -304,7 +312,7 @@ void Voice::runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkL
             for (; length < chunkLength && envelope.stage != Envelope::idle; ++length)
             {
                 envelope.process();
-                deckChunk.gain[length] = velocityScale * (envelope.level * level) * m.tremolo[length];
+                deckChunk.gain[length] = gainAt (length);
             }
         }
 
@@ -313,73 +321,13 @@ void Voice::runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkL
     }
 }
 
-/** What the decks share at each sample: the glided pitch with bend, vibrato and the tape
-    speed, the tape's motion (wow, flutter, drift, start lag), its fade and dropouts, and the
-    decks' hiss, drawn in the order the samples and decks take it from the voice's random state.
-    Everything with a chain from sample to sample runs in this one pass, its state in locals.
-    A voice on its own runs it here; in a group, runSharedModulationSideBySide takes the very
-    same steps for up to four voices at once. */
-void Voice::runSharedModulation (CallState& c, Modulation& m, int chunkLength) noexcept
+/** Hands the running values of the shared modulation back to the voice at the chunk's end
+    (the tape's are back in call.motion already), and turns the chunk's dropouts and cents into
+    the age stage's dips and the tape's ratios. */
+void Voice::finishSharedModulation (double pitchNow, const double* tapeCents, const float* dropouts,
+                                    int chunkLength) noexcept
 {
-    // Local copies, so that the compiler can keep them in registers through the stores below.
-    const auto tape = c.tape;
-    auto motion = c.motion;
-    double pitchNow = currentPitch, f0Pitch = c.f0Pitch, f0 = c.f0;
-    const double target = targetPitch, glideFactor = c.glideFactor;
-    const float bendSemitones = c.bendSemitones, vibratoDepth = c.vibratoDepth;
-
-    double tapeCents[chunkSize];
-    float dropouts[chunkSize];
-
-    std::array<bool, 3> hissDraws;
-    std::array<int, 3> lengths;
-    std::array<float, 3> hissStates;
-
-    for (size_t d = 0; d < decks.size(); ++d)
-    {
-        hissDraws[d] = c.block[d].tape && tape.hissOn;
-        lengths[d] = chunk[d].length;
-        hissStates[d] = decks[d].hissState;
-    }
-
-    for (int j = 0; j < chunkLength; ++j)
-    {
-        pitchNow += (target - pitchNow) * glideFactor;
-
-        const auto tapeNow = tape.step (motion);
-        tapeCents[j] = tapeNow.cents;
-        shared.fades[j] = tapeNow.fade;
-        dropouts[j] = tapeNow.dropout;
-
-        const double pitch = pitchNow + bendSemitones + m.lfo[j] * vibratoDepth + tape.speedSemitones;
-
-        if (! (pitch == f0Pitch))
-        {
-            f0Pitch = pitch;
-            f0 = 440.0 * std::exp2 ((pitch - 69.0) / 12.0);
-        }
-
-        m.f0[j] = f0;
-
-        for (size_t d = 0; d < decks.size(); ++d)
-            if (hissDraws[d] && j < lengths[d])
-                chunk[d].hissShare[j] = tape.hiss (motion.random, hissStates[d]);
-    }
-
-    for (size_t d = 0; d < decks.size(); ++d)
-        decks[d].hissState = hissStates[d];
-
-    c.f0Pitch = f0Pitch;
-    c.f0 = f0;
-    finishSharedModulation (c, m, motion, pitchNow, tapeCents, dropouts, chunkLength);
-}
-
-/** Hands the running values of the shared modulation back to the voice at the chunk's end,
-    and turns the chunk's dropouts and cents into the age stage's dips and the tape's ratios. */
-void Voice::finishSharedModulation (CallState& c, Modulation& m, const TapeMotion& motion, double pitchNow,
-                                    const double* tapeCents, const float* dropouts, int chunkLength) noexcept
-{
-    c.motion = motion;
+    const TapeMotion& motion = call.motion;
     wowPhase = motion.wowPhase;
     flutterPhase = motion.flutterPhase;
     dropoutPhase = motion.dropoutPhase;
@@ -389,469 +337,326 @@ void Voice::finishSharedModulation (CallState& c, Modulation& m, const TapeMotio
     currentPitch = pitchNow;
     sampleCounter = (int) ((uint32_t) sampleCounter + (uint32_t) chunkLength);
 
-    if (c.tape.ageOn)
-        c.tape.ageDips (dropouts, shared.ageDips, chunkLength);
+    if (call.tape.ageOn)
+        call.tape.ageDips (dropouts, shared.ageDips, chunkLength);
 
-    TapeModel::ratiosFromCents (tapeCents, m.tapeRatio, chunkLength);
+    TapeModel::ratiosFromCents (tapeCents, modulation.tapeRatio, chunkLength);
 }
 
 namespace
 {
-/** Four doubles side by side, one lane for each voice of a group: one register in the wide
-    kernels, two pairs in the baseline ones. */
-template <bool wide>
-using VoiceDoubles = std::conditional_t<wide, DoubleQuad, Twin<DoubleLanes>>;
-
-template <typename Doubles>
-Doubles loadDoubles (const double* values) noexcept
+/** One voice alone, its values in plain numbers: the reference form of the shared modulation. */
+struct OneVoice
 {
-    if constexpr (std::is_same_v<Doubles, DoubleQuad>)
-        return DoubleQuad::ofValues (values);
-    else
-        return { DoubleLanes::load (values), DoubleLanes::load (values + 2) };
-}
-
-void store (DoubleQuad x, double* values) noexcept { __builtin_memcpy (values, &x.v, sizeof (x.v)); }
-
-void store (Twin<DoubleLanes> x, double* values) noexcept
-{
-    x.low.store (values);
-    x.high.store (values + 2);
-}
-
-template <typename Doubles>
-Doubles toDoubles (Lanes x) noexcept
-{
-    if constexpr (std::is_same_v<Doubles, DoubleQuad>)
-    {
-        return toDoubleQuad (x);
-    }
-    else
-    {
-        Doubles out;
-        toDoubles (x, out.low, out.high);
-        return out;
-    }
-}
-
-Lanes toSamples (Twin<DoubleLanes> x) noexcept { return toSamples (x.low, x.high); }
-
-int lanesNotBelow (Twin<DoubleLanes> x, double limit) noexcept
-{
-    return lanesNotBelow (x.low, limit) | lanesNotBelow (x.high, limit) << 2;
-}
-
-int lanesDiffering (Twin<DoubleLanes> a, Twin<DoubleLanes> b) noexcept
-{
-    return lanesDiffering (a.low, b.low) | lanesDiffering (a.high, b.high) << 2;
-}
-
-/** A SineRotor in each lane: the same step, lane by lane. */
-template <typename Doubles>
-struct RotorLanes
-{
-    Doubles step() noexcept
-    {
-        const Doubles s = sine * cosineStep + cosine * sineStep;
-        cosine = cosine * cosineStep - sine * sineStep;
-        sine = s;
-        return s;
-    }
-
-    /** Restarts the lanes of `lanes` (a bit for each) at the phases cycles (phase) gives. */
-    template <typename Cycles>
-    void resync (int lanes, Doubles phase, Cycles cycles) noexcept
-    {
-        alignas (32) double phases[4], sines[4], cosines[4];
-        store (phase, phases);
-        store (sine, sines);
-        store (cosine, cosines);
-
-        for (int k = 0; k < 4; ++k)
-        {
-            if ((lanes & (1 << k)) != 0)
-            {
-                const double at = cycles (phases[k]);
-                sines[k] = sinCycles (at);
-                cosines[k] = sinCycles (at + 0.25);
-            }
-        }
-
-        sine = loadDoubles<Doubles> (sines);
-        cosine = loadDoubles<Doubles> (cosines);
-    }
-
-    Doubles sine, cosine, sineStep, cosineStep;
+    using Doubles = double;
+    using Floats = float;
+    using Bits = uint32_t;
 };
 
-/** Takes 1 from the lanes of `lanes` whose phase has wrapped, as TapeModel's advance does. */
-template <typename Doubles>
-Doubles unwrap (int lanes, Doubles phase) noexcept
+/** Four voices side by side, one in each lane. */
+template <bool wide>
+struct FourVoices
 {
-    alignas (32) double phases[4];
-    store (phase, phases);
+    using Doubles = DoubleFour<wide>;
+    using Floats = Lanes;
+    using Bits = BitLanes;
+};
 
-    for (int k = 0; k < 4; ++k)
-        if ((lanes & (1 << k)) != 0)
-            phases[k] -= 1.0;
+/** The played pitch of one voice, or of several side by side, one per lane: the glide towards
+    the note with bend, LFO vibrato and the tape speed, and the base frequency it gives, worked
+    out anew only in the lanes where the pitch has moved. */
+template <typename Doubles, typename Floats>
+struct PitchLanes
+{
+    /** One sample on, with the LFO's value then; returns the base frequency. */
+    [[gnu::always_inline]] Doubles step (Floats lfo) noexcept
+    {
+        now = now + (target - now) * glideFactor;
+        const Doubles pitch = now + bend + toDoubles<Doubles> (lfo * vibratoDepth) + speedSemitones;
 
-    return loadDoubles<Doubles> (phases);
+        if (const int moved = lanesDiffering (pitch, f0Pitch); moved != 0)
+        {
+            changeLanes (moved, pitch, f0Pitch, f0, [] (double p, double& newPitch, double& frequency) {
+                newPitch = p;
+                frequency = 440.0 * std::exp2 ((p - 69.0) / 12.0);
+            });
+        }
+
+        return f0;
+    }
+
+    Doubles now, f0Pitch, f0; // the glided pitch, and the pitch and base frequency last worked out
+    Doubles target, glideFactor, bend, speedSemitones;
+    Floats vibratoDepth;
+};
+
+/** The hiss draws of the three decks of one voice, or of several voices side by side. A deck
+    draws in the samples before its length, with hiss on and a tape source; otherwise its length
+    here is 0. Up to the shortest length in any lane every lane draws; beyond it only the lanes
+    still sounding do, the others keeping their states. */
+template <typename Floats, typename Bits>
+struct DeckHiss
+{
+    /** lengthOf (k, d) and stateOf (k, d) give lane k's length and hiss state for deck d. */
+    template <typename LengthOf, typename StateOf>
+    DeckHiss (int chunkLength, LengthOf&& lengthOf, StateOf&& stateOf) noexcept
+    {
+        for (size_t d = 0; d < 3; ++d)
+        {
+            lengths[d] = gatherLanes<Bits> ([&] (int k) { return (uint32_t) lengthOf (k, d); });
+            states[d] = gatherLanes<Floats> ([&] (int k) { return stateOf (k, d); });
+            allDrawUntil[d] = chunkLength;
+            any[d] = false;
+
+            for (int k = 0; k < LaneTraits<Floats>::size; ++k)
+            {
+                allDrawUntil[d] = std::min (allDrawUntil[d], lengthOf (k, d));
+                any[d] = any[d] || lengthOf (k, d) > 0;
+            }
+        }
+    }
+
+    /** Each deck's hiss draw at sample j, in the decks' order, into hiss[d] at its place. */
+    template <typename Tape, size_t size>
+    [[gnu::always_inline]] void step (Tape& tape, int j, float (&hiss)[3][size]) noexcept
+    {
+        constexpr int numLanes = LaneTraits<Floats>::size;
+
+        for (size_t d = 0; d < 3; ++d)
+        {
+            Floats h;
+            if (j < allDrawUntil[d])
+                h = tape.hissStep (states[d], std::true_type {});
+            else if (any[d])
+                h = tape.hissStep (states[d], lengths[d] > allLanes<Bits> ((uint32_t) j));
+            else
+                continue;
+
+            storeLanes (h, hiss[d] + numLanes * j);
+        }
+    }
+
+    std::array<Bits, 3> lengths;
+    std::array<Floats, 3> states;
+    std::array<int, 3> allDrawUntil;
+    std::array<bool, 3> any;
+};
+
+/** numSamples samples of numLanes interleaved channels back into the channels. */
+template <int numLanes>
+void scatterLanes (const float* in, float* const* channels, int numSamples) noexcept
+{
+    if constexpr (numLanes == 1)
+        std::copy (in, in + numSamples, channels[0]);
+    else
+        deinterleave<numLanes> (in, channels, numSamples);
 }
 } // namespace
 
+/** A chunk's values of the shared modulation, numLanes to a sample. */
+template <int numLanes>
+struct Voice::ModulationLanes
+{
+    static constexpr size_t size = (size_t) (chunkSize * numLanes);
+
+    alignas (32) float lfo[size];
+    alignas (32) float fades[size];
+    alignas (32) float dropouts[size];
+    alignas (32) float hiss[3][size];
+    alignas (32) double sineCents[size];
+    alignas (32) double lagCents[size];
+    alignas (32) double cents[size];
+    alignas (32) double f0s[size];
+
+    /** The LFO's values of the chunk in the voices of `lanes`, numLanes to a sample: one voice's
+        own, or those of several interleaved into lfo. */
+    const float* lfoOf (Voice* const* lanes, int chunkLength) noexcept
+    {
+        if constexpr (numLanes == 1)
+        {
+            return lanes[0]->modulation.lfo;
+        }
+        else
+        {
+            const float* channels[(size_t) numLanes];
+            for (int k = 0; k < numLanes; ++k)
+                channels[k] = lanes[k]->modulation.lfo;
+
+            interleave<numLanes> (channels, lfo, chunkLength);
+            return lfo;
+        }
+    }
+};
+
 /** The shared modulation of a group's voices: four at a time side by side, so that their
-    chains from sample to sample overlap, and a voice left over on its own. */
+    chains from sample to sample overlap, and a voice left over on its own. The switches that
+    shape the loop come from the same settings for the whole group; four voices whose switches
+    differ anyway run one by one. */
 template <bool wide>
 void Voice::runGroupModulation (Voice* const* group, int numVoices, int chunkLength) noexcept
 {
+    const auto sameSwitches = [] (Voice* const* voices, int count) {
+        const TapeModel& first = voices[0]->call.tape;
+        for (int k = 1; k < count; ++k)
+        {
+            const TapeModel& tape = voices[k]->call.tape;
+            if (tape.ageOn != first.ageOn || tape.hissOn != first.hissOn || tape.lengthLimited != first.lengthLimited)
+                return false;
+        }
+        return true;
+    };
+
     int v = 0;
 
     while (numVoices - v >= 2)
     {
         const int count = std::min (4, numVoices - v);
-        runSharedModulationSideBySide<wide> (group + v, count, chunkLength);
+
+        if (sameSwitches (group + v, count))
+            runSharedModulation<FourVoices<wide>> (group + v, count, chunkLength);
+        else
+            for (int k = 0; k < count; ++k)
+                runSharedModulation<OneVoice> (group + v + k, 1, chunkLength);
+
         v += count;
     }
 
     for (; v < numVoices; ++v)
-        group[v]->runSharedModulation (group[v]->call, group[v]->modulation, chunkLength);
+        runSharedModulation<OneVoice> (group + v, 1, chunkLength);
 }
 
-/** runSharedModulation for two to four voices at once, each in a lane of its own, with every
-    lane taking exactly the scalar steps, in the same order. The voices' random states run
-    side by side too: a lane whose voice takes no hiss draw at a sample (its deck has stopped,
-    or plays no tape source) keeps its state through that draw. A phase that wraps restarts its
-    rotor in its own lane alone. */
-template <bool wide>
-void Voice::runSharedModulationSideBySide (Voice* const* voices, int numVoices, int chunkLength) noexcept
+/** What the decks share at each sample: the glided pitch with bend, vibrato and the tape
+    speed, the tape's motion (wow, flutter, drift, start lag), its fade and dropouts, and the
+    decks' hiss, drawn in the order the samples and decks take it from the voice's random state.
+    One voice runs it in plain numbers (OneVoice), up to four side by side in vector lanes
+    (FourVoices): the voices' values are gathered into lanes, stepped through the chunk and
+    scattered back, each lane taking exactly the steps of its voice alone, in the same order.
+    Lanes beyond numVoices repeat the first voice; what they work out is dropped. */
+template <typename Voices>
+void Voice::runSharedModulation (Voice* const* voices, int numVoices, int chunkLength) noexcept
 {
-    constexpr int numLanes = 4;
-    using Doubles = VoiceDoubles<wide>;
-    const TapeModel& first = voices[0]->call.tape;
+    using Doubles = typename Voices::Doubles;
+    using Floats = typename Voices::Floats;
+    using Bits = typename Voices::Bits;
+    constexpr int numLanes = LaneTraits<Doubles>::size;
 
-    // The switches that shape the loop come from the same settings for the whole group; a
-    // group that differs anyway runs voice by voice.
-    for (int k = 1; k < numVoices; ++k)
-    {
-        const TapeModel& tape = voices[k]->call.tape;
-        if (tape.ageOn != first.ageOn || tape.hissOn != first.hissOn || tape.lengthLimited != first.lengthLimited)
-        {
-            for (int i = 0; i < numVoices; ++i)
-                voices[i]->runSharedModulation (voices[i]->call, voices[i]->modulation, chunkLength);
-            return;
-        }
-    }
+    std::array<Voice*, (size_t) numLanes> lane;
+    std::array<TapeMotion*, (size_t) numLanes> motions;
+    std::array<const TapeModel*, (size_t) numLanes> tapes;
 
-    const bool ageOn = first.ageOn, lengthLimited = first.lengthLimited;
-
-    // Lanes beyond the group repeat its first voice; what they work out is thrown away.
-    std::array<Voice*, numLanes> lane;
     for (int k = 0; k < numLanes; ++k)
+    {
         lane[(size_t) k] = voices[k < numVoices ? k : 0];
+        motions[(size_t) k] = &lane[(size_t) k]->call.motion;
+        tapes[(size_t) k] = &lane[(size_t) k]->call.tape;
+    }
 
     const auto gather = [&lane] (auto value) {
-        alignas (32) double values[numLanes];
-        for (int k = 0; k < numLanes; ++k)
-            values[k] = (double) value (*lane[(size_t) k]);
-        return loadDoubles<Doubles> (values);
-    };
-    const auto gatherFloats = [&lane] (auto value) {
-        return Lanes::of (value (*lane[0]), value (*lane[1]), value (*lane[2]), value (*lane[3]));
-    };
-    const auto gatherRotor = [&gather] (auto rotor) {
-        return RotorLanes<Doubles> { gather ([&] (const Voice& v) { return rotor (v).sine; }),
-                                     gather ([&] (const Voice& v) { return rotor (v).cosine; }),
-                                     gather ([&] (const Voice& v) { return rotor (v).sineStep; }),
-                                     gather ([&] (const Voice& v) { return rotor (v).cosineStep; }) };
+        return gatherLanes<Doubles> ([&] (int k) { return value (*lane[(size_t) k]); });
     };
 
-    Doubles pitchNow = gather ([] (const Voice& v) { return v.currentPitch; });
-    Doubles f0Pitch = gather ([] (const Voice& v) { return v.call.f0Pitch; });
-    Doubles f0 = gather ([] (const Voice& v) { return v.call.f0; });
-    const Doubles target = gather ([] (const Voice& v) { return v.targetPitch; });
-    const Doubles glideFactor = gather ([] (const Voice& v) { return v.call.glideFactor; });
-    const Doubles bend = gather ([] (const Voice& v) { return v.call.bendSemitones; });
-    const Lanes vibratoDepth = gatherFloats ([] (const Voice& v) { return v.call.vibratoDepth; });
-    const Doubles speedSemitones = gather ([] (const Voice& v) { return v.call.tape.speedSemitones; });
+    PitchLanes<Doubles, Floats> pitch {
+        gather ([] (const Voice& v) { return v.currentPitch; }),
+        gather ([] (const Voice& v) { return v.call.f0Pitch; }),
+        gather ([] (const Voice& v) { return v.call.f0; }),
+        gather ([] (const Voice& v) { return v.targetPitch; }),
+        gather ([] (const Voice& v) { return v.call.glideFactor; }),
+        gather ([] (const Voice& v) { return v.call.bendSemitones; }),
+        gather ([] (const Voice& v) { return v.call.tape.speedSemitones; }),
+        gatherLanes<Floats> ([&lane] (int k) { return lane[(size_t) k]->call.vibratoDepth; }),
+    };
 
-    Doubles wowPhase = gather ([] (const Voice& v) { return v.call.motion.wowPhase; });
-    Doubles flutterPhase = gather ([] (const Voice& v) { return v.call.motion.flutterPhase; });
-    Doubles dropoutPhase = gather ([] (const Voice& v) { return v.call.motion.dropoutPhase; });
-    Doubles startLag = gather ([] (const Voice& v) { return v.call.motion.startLag; });
-    Doubles time = gather ([] (const Voice& v) { return v.call.motion.time; });
-    const Doubles wowIncrement = gather ([] (const Voice& v) { return v.call.tape.wowIncrement; });
-    const Doubles flutterIncrement = gather ([] (const Voice& v) { return v.call.tape.flutterIncrement; });
-    const Doubles dropoutIncrement = gather ([] (const Voice& v) { return v.call.tape.dropoutIncrement; });
-    const Doubles sampleTime = gather ([] (const Voice& v) { return v.call.tape.sampleTime; });
-    const Doubles startLagStep = gather ([] (const Voice& v) { return v.call.tape.startLagStep; });
-    const Doubles flutterCents = gather ([] (const Voice& v) { return v.call.tape.flutterCents; });
-    const Doubles wowCents = gather ([] (const Voice& v) { return v.call.tape.wowCents; });
-    const Doubles driftCents = gather ([] (const Voice& v) { return v.call.tape.driftCents; });
-    const Doubles startLagCents = gather ([] (const Voice& v) { return v.call.tape.startLagCents; });
-    const Doubles tapeLength = gather ([] (const Voice& v) { return v.call.tape.tapeLength; });
-    const Lanes hissGain = gatherFloats ([] (const Voice& v) { return v.call.tape.hissGain; });
+    TapeLanes<Doubles, Floats, Bits> tape (tapes.data(), motions.data());
 
-    RotorLanes<Doubles> wow = gatherRotor ([] (const Voice& v) -> const SineRotor& { return v.call.motion.wow; });
-    RotorLanes<Doubles> flutter = gatherRotor ([] (const Voice& v) -> const SineRotor& { return v.call.motion.flutter; });
-    RotorLanes<Doubles> dropoutSine = gatherRotor ([] (const Voice& v) -> const SineRotor& { return v.call.motion.dropoutSine; });
-    RotorLanes<Doubles> dropoutRipple = gatherRotor ([] (const Voice& v) -> const SineRotor& { return v.call.motion.dropoutRipple; });
-
-    BitLanes random = BitLanes::of (lane[0]->call.motion.random, lane[1]->call.motion.random,
-                                    lane[2]->call.motion.random, lane[3]->call.motion.random);
-    Lanes drift = gatherFloats ([] (const Voice& v) { return v.call.motion.drift; });
-
-    // A deck draws its hiss in the samples before its length, with hiss on and a tape source;
-    // otherwise its length here is 0. Up to the shortest length in any lane, every lane draws.
-    std::array<BitLanes, 3> hissLengths;
-    std::array<Lanes, 3> hissStates;
-    std::array<int, 3> allDrawUntil;
-    std::array<bool, 3> anyHiss;
-
-    for (size_t d = 0; d < 3; ++d)
-    {
-        const auto hissLength = [d] (const Voice& v) {
+    DeckHiss<Floats, Bits> hiss (
+        chunkLength,
+        [&lane] (int k, size_t d) {
+            const Voice& v = *lane[(size_t) k];
             return v.call.block[d].tape && v.call.tape.hissOn ? v.chunk[d].length : 0;
-        };
-        hissLengths[d] = BitLanes::of ((uint32_t) hissLength (*lane[0]), (uint32_t) hissLength (*lane[1]),
-                                       (uint32_t) hissLength (*lane[2]), (uint32_t) hissLength (*lane[3]));
-        hissStates[d] = gatherFloats ([d] (const Voice& v) { return v.decks[d].hissState; });
-        allDrawUntil[d] = chunkLength;
-        anyHiss[d] = false;
+        },
+        [&lane] (int k, size_t d) { return lane[(size_t) k]->decks[d].hissState; });
 
-        for (int k = 0; k < numLanes; ++k)
-        {
-            allDrawUntil[d] = std::min (allDrawUntil[d], hissLength (*lane[(size_t) k]));
-            anyHiss[d] = anyHiss[d] || hissLength (*lane[(size_t) k]) > 0;
-        }
-    }
+    ModulationLanes<numLanes> out;
+    const float* const lfo = out.lfoOf (lane.data(), chunkLength);
 
-    // The chunk's values, four lanes to a sample.
-    alignas (16) float lfo[chunkSize * numLanes];
-    alignas (16) float fades[chunkSize * numLanes];
-    alignas (16) float dropouts[chunkSize * numLanes];
-    alignas (16) float hiss[3][chunkSize * numLanes];
-    alignas (32) double motionCents[chunkSize * numLanes];
-    alignas (32) double lagCents[chunkSize * numLanes];
-    alignas (32) double cents[chunkSize * numLanes];
-    alignas (32) double f0s[chunkSize * numLanes];
-
-    {
-        const float* channels[numLanes] = { lane[0]->modulation.lfo, lane[1]->modulation.lfo,
-                                            lane[2]->modulation.lfo, lane[3]->modulation.lfo };
-        interleave<4> (channels, lfo, chunkLength);
-    }
-
-    const auto offCycles = [] (double phase) { return phase; };
-    const auto rippleCycles = [] (double phase) { return 2.37 * phase + TapeModel::dropoutOffset; };
-
-    // TapeModel::step lane by lane, in two passes, each with few enough running values to keep
-    // them in registers: first the sines, start lag, fade and dropouts; then the draws.
+    // The tape's motion through the chunk, then the glide and the draws from the random state.
     for (int j = 0; j < chunkLength; ++j)
     {
-        wowPhase = wowPhase + wowIncrement;
-        flutterPhase = flutterPhase + flutterIncrement;
-        Doubles wowSine = wow.step();
-        Doubles flutterSine = flutter.step();
-
-        if (const int wrapped = lanesNotBelow (wowPhase, 1.0); wrapped != 0) [[unlikely]]
-        {
-            wowPhase = unwrap (wrapped, wowPhase);
-            wow.resync (wrapped, wowPhase, offCycles);
-            wowSine = wow.sine;
-        }
-
-        if (const int wrapped = lanesNotBelow (flutterPhase, 1.0); wrapped != 0) [[unlikely]]
-        {
-            flutterPhase = unwrap (wrapped, flutterPhase);
-            flutter.resync (wrapped, flutterPhase, offCycles);
-            flutterSine = flutter.sine;
-        }
-
-        store (flutterCents * flutterSine + wowCents * wowSine, motionCents + numLanes * j);
-        store (startLagCents * startLag, lagCents + numLanes * j);
-
-        Lanes fade = 1.0f;
-        if (lengthLimited)
-        {
-            const Doubles faded = Doubles (1.0) - Doubles (2.0) * (time - tapeLength);
-            fade = toSamples (pick (time > tapeLength, pick (Doubles (0.0) < faded, faded, Doubles (0.0)),
-                                    Doubles (1.0)));
-        }
-
-        fade.store (fades + numLanes * j);
-
-        dropoutPhase = dropoutPhase + dropoutIncrement;
-        const int dropoutWrapped = lanesNotBelow (dropoutPhase, 1.0);
-        if (dropoutWrapped != 0) [[unlikely]]
-            dropoutPhase = unwrap (dropoutWrapped, dropoutPhase);
-
-        Lanes dropout = 0.0f;
-        if (ageOn)
-        {
-            dropoutSine.step();
-            dropoutRipple.step();
-
-            if (dropoutWrapped != 0) [[unlikely]]
-            {
-                dropoutSine.resync (dropoutWrapped, dropoutPhase, offCycles);
-                dropoutRipple.resync (dropoutWrapped, dropoutPhase, rippleCycles);
-            }
-
-            const Doubles product = dropoutSine.sine * dropoutRipple.sine;
-            const Doubles dip = pick (Doubles (0.0) < product, product, Doubles (0.0));
-            dropout = toSamples (dip * dip * dip);
-        }
-
-        dropout.store (dropouts + numLanes * j);
-
-        time = time + sampleTime;
-        startLag = startLag * startLagStep;
+        const auto motion = tape.motionStep();
+        storeLanes (motion.sineCents, out.sineCents + numLanes * j);
+        storeLanes (motion.lagCents, out.lagCents + numLanes * j);
+        storeLanes (motion.fade, out.fades + numLanes * j);
+        storeLanes (motion.dropout, out.dropouts + numLanes * j);
     }
-
-    // A hiss draw of deck d: in the lanes of `draws` alone, or in all of them.
-    const auto drawHiss = [&] (size_t d, int j, auto everyLane) {
-        BitLanes next = random;
-        const Lanes h = nextNoise (next);
-        const Lanes state = hissStates[d] + (h - hissStates[d]) * 0.3f;
-
-        if constexpr (decltype (everyLane)::value)
-        {
-            random = next;
-            hissStates[d] = state;
-        }
-        else
-        {
-            const BitLanes draws = hissLengths[d] > BitLanes::all ((uint32_t) j);
-            random = pick (draws, next, random);
-            hissStates[d] = pick (draws, state, hissStates[d]);
-        }
-
-        ((h - state) * hissGain * 0.045f).store (hiss[d] + numLanes * j);
-    };
 
     for (int j = 0; j < chunkLength; ++j)
     {
-        pitchNow = pitchNow + (target - pitchNow) * glideFactor;
-
-        const Lanes r = nextNoise (random);
-        drift = drift + (r - 4.0f * drift) * 0.00002f;
-
-        store (loadDoubles<Doubles> (motionCents + numLanes * j) + driftCents * toDoubles<Doubles> (drift)
-                   - loadDoubles<Doubles> (lagCents + numLanes * j),
-               cents + numLanes * j);
-
-        // The base frequency, lane by lane where the pitch has moved.
-        const Doubles pitch = pitchNow + bend + toDoubles<Doubles> (Lanes::load (lfo + numLanes * j) * vibratoDepth)
-                            + speedSemitones;
-
-        if (const int moved = lanesDiffering (pitch, f0Pitch); moved != 0)
-        {
-            alignas (32) double pitches[numLanes], f0Pitches[numLanes], f0Values[numLanes];
-            store (pitch, pitches);
-            store (f0Pitch, f0Pitches);
-            store (f0, f0Values);
-
-            for (int k = 0; k < numLanes; ++k)
-            {
-                if ((moved & (1 << k)) != 0)
-                {
-                    f0Pitches[k] = pitches[k];
-                    f0Values[k] = 440.0 * std::exp2 ((pitches[k] - 69.0) / 12.0);
-                }
-            }
-
-            f0Pitch = loadDoubles<Doubles> (f0Pitches);
-            f0 = loadDoubles<Doubles> (f0Values);
-        }
-
-        store (f0, f0s + numLanes * j);
-
-        // Each deck's hiss draw, in the decks' order.
-        for (size_t d = 0; d < 3; ++d)
-        {
-            if (j < allDrawUntil[d])
-                drawHiss (d, j, std::true_type {});
-            else if (anyHiss[d])
-                drawHiss (d, j, std::false_type {});
-        }
+        const Doubles cents = tape.centsStep (loadLanes<Doubles> (out.sineCents + numLanes * j),
+                                              loadLanes<Doubles> (out.lagCents + numLanes * j));
+        storeLanes (cents, out.cents + numLanes * j);
+        storeLanes (pitch.step (loadLanes<Floats> (lfo + numLanes * j)), out.f0s + numLanes * j);
+        hiss.step (tape, j, out.hiss);
     }
 
-    // Back into each voice. A deck's hiss past its length, or without draws, is never read.
+    tape.store (motions.data(), numVoices);
+    scatterModulation<numLanes> (voices, numVoices, out, hiss.states, hiss.any, pitch.now, pitch.f0Pitch, pitch.f0,
+                                 chunkLength);
+}
+
+/** Back into each voice. A deck's hiss past its length, or without draws, is never read. */
+template <int numLanes, typename Doubles, typename Floats>
+void Voice::scatterModulation (Voice* const* voices, int numVoices, const ModulationLanes<numLanes>& out,
+                               const std::array<Floats, 3>& hissStates, const std::array<bool, 3>& anyHiss,
+                               const Doubles& pitchNow, const Doubles& f0Pitch, const Doubles& f0, int chunkLength) noexcept
+{
     alignas (16) float spare[chunkSize];
-    float* fadeChannels[numLanes];
-    float* dropoutChannels[numLanes];
-    float* hissChannels[3][numLanes];
-    double tapeCents[numLanes][chunkSize];
-    float dropoutValues[numLanes][chunkSize];
+    float* fadeChannels[(size_t) numLanes];
+    float* dropoutChannels[(size_t) numLanes];
+    float* hissChannels[3][(size_t) numLanes];
+    float dropouts[(size_t) numLanes][chunkSize];
+    double cents[(size_t) numLanes][chunkSize];
 
     for (int k = 0; k < numLanes; ++k)
     {
-        Voice& voice = *lane[(size_t) k];
         const bool used = k < numVoices;
+        Voice& voice = *voices[used ? k : 0];
         fadeChannels[k] = used ? voice.shared.fades : spare;
-        dropoutChannels[k] = used ? dropoutValues[k] : spare;
+        dropoutChannels[k] = used ? dropouts[k] : spare;
 
         for (size_t d = 0; d < 3; ++d)
             hissChannels[d][k] = used && anyHiss[d] ? voice.chunk[d].hissShare : spare;
     }
 
-    deinterleave<4> (fades, fadeChannels, chunkLength);
-    deinterleave<4> (dropouts, dropoutChannels, chunkLength);
+    scatterLanes<numLanes> (out.fades, fadeChannels, chunkLength);
+    scatterLanes<numLanes> (out.dropouts, dropoutChannels, chunkLength);
     for (size_t d = 0; d < 3; ++d)
         if (anyHiss[d])
-            deinterleave<4> (hiss[d], hissChannels[d], chunkLength);
+            scatterLanes<numLanes> (out.hiss[d], hissChannels[d], chunkLength);
 
-    alignas (32) double values[16][numLanes];
-    const auto scatter = [&values] (Doubles x, int slot) { store (x, values[slot]); };
-    scatter (pitchNow, 0);
-    scatter (f0Pitch, 1);
-    scatter (f0, 2);
-    scatter (wowPhase, 3);
-    scatter (flutterPhase, 4);
-    scatter (dropoutPhase, 5);
-    scatter (startLag, 6);
-    scatter (time, 7);
-    int slot = 8;
-    for (auto* rotor : { &wow, &flutter, &dropoutSine, &dropoutRipple })
-    {
-        scatter (rotor->sine, slot++);
-        scatter (rotor->cosine, slot++);
-    }
+    alignas (32) double pitches[(size_t) numLanes], f0Pitches[(size_t) numLanes], f0Values[(size_t) numLanes];
+    alignas (32) float hissValues[3][(size_t) numLanes];
+    storeLanes (pitchNow, pitches);
+    storeLanes (f0Pitch, f0Pitches);
+    storeLanes (f0, f0Values);
+    for (size_t d = 0; d < 3; ++d)
+        storeLanes (hissStates[d], hissValues[d]);
 
     for (int k = 0; k < numVoices; ++k)
     {
         Voice& voice = *voices[k];
-        CallState& c = voice.call;
 
         for (int j = 0; j < chunkLength; ++j)
         {
-            tapeCents[k][j] = cents[numLanes * j + k];
-            voice.modulation.f0[j] = f0s[numLanes * j + k];
+            cents[k][j] = out.cents[numLanes * j + k];
+            voice.modulation.f0[j] = out.f0s[numLanes * j + k];
         }
 
         for (size_t d = 0; d < 3; ++d)
-            voice.decks[d].hissState = hissStates[d][k];
+            voice.decks[d].hissState = hissValues[d][k];
 
-        TapeMotion motion = c.motion;
-        motion.wowPhase = values[3][k];
-        motion.flutterPhase = values[4][k];
-        motion.dropoutPhase = values[5][k];
-        motion.startLag = values[6][k];
-        motion.time = values[7][k];
-        slot = 8;
-        for (auto* rotor : { &motion.wow, &motion.flutter, &motion.dropoutSine, &motion.dropoutRipple })
-        {
-            rotor->sine = values[slot++][k];
-            rotor->cosine = values[slot++][k];
-        }
-
-        motion.drift = drift[k];
-        motion.random = random[k];
-        c.f0Pitch = values[1][k];
-        c.f0 = values[2][k];
-
-        voice.finishSharedModulation (c, voice.modulation, motion, values[0][k], tapeCents[k], dropoutValues[k],
-                                      chunkLength);
+        voice.call.f0Pitch = f0Pitches[k];
+        voice.call.f0 = f0Values[k];
+        voice.finishSharedModulation (pitches[k], cents[k], dropouts[k], chunkLength);
     }
 }
 
@@ -1036,41 +841,30 @@ void Voice::mixChunk (float* left, float* right, int chunkLength) const noexcept
     int j = 0;
 
     if (whole)
-    {
-        for (; j + 4 <= chunkLength; j += 4)
-        {
-            Lanes leftSum = 0.0f, rightSum = 0.0f;
-
-            for (size_t d = 0; d < decks.size(); ++d)
-            {
-                if (chunk[d].length == 0)
-                    continue;
-
-                const auto g = Lanes::load (chunk[d].output + j);
-                leftSum = leftSum + g * call.block[d].leftGain;
-                rightSum = rightSum + g * call.block[d].rightGain;
-            }
-
-            (Lanes::load (left + j) + leftSum).store (left + j);
-            (Lanes::load (right + j) + rightSum).store (right + j);
-        }
-    }
+        for (; j + Lanes::size <= chunkLength; j += Lanes::size)
+            mixSamples<Lanes> (left, right, j);
 
     for (; j < chunkLength; ++j)
+        mixSamples<float> (left, right, j);
+}
+
+/** Adds the decks sounding at sample j, panned, into left and right: one sample for a float,
+    several from j on for a lane type. */
+template <typename Sample>
+void Voice::mixSamples (float* left, float* right, int j) const noexcept
+{
+    Sample leftSum = 0.0f, rightSum = 0.0f;
+
+    for (size_t d = 0; d < decks.size(); ++d)
     {
-        float leftSum = 0.0f, rightSum = 0.0f;
+        if (j >= chunk[d].length)
+            continue;
 
-        for (size_t d = 0; d < decks.size(); ++d)
-        {
-            if (j >= chunk[d].length)
-                continue;
-
-            const float g = chunk[d].output[j];
-            leftSum += g * call.block[d].leftGain;
-            rightSum += g * call.block[d].rightGain;
-        }
-
-        left[j] += leftSum;
-        right[j] += rightSum;
+        const auto g = loadLanes<Sample> (chunk[d].output + j);
+        leftSum = leftSum + g * call.block[d].leftGain;
+        rightSum = rightSum + g * call.block[d].rightGain;
     }
+
+    storeLanes (loadLanes<Sample> (left + j) + leftSum, left + j);
+    storeLanes (loadLanes<Sample> (right + j) + rightSum, right + j);
 }

@@ -159,13 +159,19 @@ private:
     void beginChunk (int chunkStart, int chunkLength) noexcept;
     void readLfo (const CallState& c, Modulation& m, int chunkStart, int chunkLength) const noexcept;
     void runAmpEnvelopes (const CallState& c, const Modulation& m, int chunkLength) noexcept;
-    void runSharedModulation (CallState& c, Modulation& m, int chunkLength) noexcept;
+    template <int numLanes>
+    struct ModulationLanes;
+
     template <bool wide>
     static void runGroupModulation (Voice* const* group, int numVoices, int chunkLength) noexcept;
-    template <bool wide>
-    static void runSharedModulationSideBySide (Voice* const* voices, int numVoices, int chunkLength) noexcept;
-    void finishSharedModulation (CallState& c, Modulation& m, const TapeMotion& motion, double pitchNow,
-                                 const double* tapeCents, const float* dropouts, int chunkLength) noexcept;
+    template <typename Voices>
+    static void runSharedModulation (Voice* const* voices, int numVoices, int chunkLength) noexcept;
+    template <int numLanes, typename Doubles, typename Floats>
+    static void scatterModulation (Voice* const* voices, int numVoices, const ModulationLanes<numLanes>& out,
+                                   const std::array<Floats, 3>& hissStates, const std::array<bool, 3>& anyHiss,
+                                   const Doubles& pitchNow, const Doubles& f0Pitch, const Doubles& f0, int chunkLength) noexcept;
+    void finishSharedModulation (double pitchNow, const double* tapeCents, const float* dropouts,
+                                 int chunkLength) noexcept;
     void prepareDecks() noexcept;
     void runOscillators (const CallState& c, const Modulation& m, size_t deck) noexcept;
     void runFilterEnvelope (const CallState& c, const Modulation& m, size_t deck, uint32_t chunkCounter) noexcept;
@@ -173,6 +179,8 @@ private:
     SourceLane sourceLane (size_t deck) noexcept;
     static void filterChunk (Voice* const* group, int numVoices, int chunkLength) noexcept;
     void mixChunk (float* left, float* right, int chunkLength) const noexcept;
+    template <typename Sample>
+    void mixSamples (float* left, float* right, int j) const noexcept;
 
     CallState call {};
     Modulation modulation {};
