@@ -327,7 +327,8 @@ void QuenlorAudioProcessorEditor::showImportChooser()
 std::unique_ptr<juce::FileChooser> QuenlorAudioProcessorEditor::makeImportChooser (const juce::File& startFolder)
 {
     return std::make_unique<juce::FileChooser> ("Import a preset or a pack", startFolder,
-                                                "*.o42preset;*.o42pack", true, false, nullptr);
+                                                juce::String ("*") + PresetManager::presetExtension + ";*" + PresetManager::packExtension,
+                                                true, false, nullptr);
 }
 
 void QuenlorAudioProcessorEditor::importPresetFile (const juce::File& file)
@@ -348,12 +349,12 @@ void QuenlorAudioProcessorEditor::showExportChooser (const juce::String& packNam
 {
     // A pack's folder name may take all the bytes a file name holds: the suggested file name
     // gives up its last characters to the extension and to the temporary file's suffix.
-    const juce::String extension (".o42pack");
+    const juce::String extension (PresetManager::packExtension);
     const auto fileName = cleanFileName (packName, maxWrittenNameBytes (extension)) + extension;
     const auto startFile = literalChild (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), fileName);
 
     fileChooser = std::make_unique<juce::FileChooser> ("Export the pack " + packName.quoted(), startFile,
-                                                       "*.o42pack", true, false, nullptr);
+                                                       "*" + extension, true, false, nullptr);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode
                                   | juce::FileBrowserComponent::canSelectFiles

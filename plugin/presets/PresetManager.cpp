@@ -17,11 +17,9 @@
 
 namespace
 {
-const juce::String presetExtension (".o42preset");
-const juce::String packExtension (".o42pack");
 const juce::String rootPackName ("My Presets");
 
-const int maxPresetNameBytes = maxWrittenNameBytes (presetExtension);
+const int maxPresetNameBytes = maxWrittenNameBytes (PresetManager::presetExtension);
 
 /** The text between the last separator and the last dot of the file name. */
 juce::String nameWithoutExtension (const juce::File& file)
@@ -125,7 +123,7 @@ void PresetManager::rescan()
     // the files below it many times over, and two such links, or one to "/", make the walk
     // endless. Links to folders are not followed, so a pack is listed only where it really
     // lies below the preset folder, and each file once.
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*" + presetExtension,
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + presetExtension,
                                                    juce::File::FollowSymlinks::no))
     {
         const auto parent = file.getParentDirectory();

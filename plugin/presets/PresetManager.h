@@ -21,6 +21,10 @@ public:
     explicit PresetManager (juce::AudioProcessorValueTreeState& parameterTree);
     ~PresetManager();
 
+    /** The file extensions of a preset file and of a pack file. */
+    static constexpr const char* presetExtension = ".o42preset";
+    static constexpr const char* packExtension = ".o42pack";
+
     /** "ORVANE 42/Presets" in the user's documents folder; not created here. */
     static juce::File getUserPresetFolder();
 
