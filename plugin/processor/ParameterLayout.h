@@ -9,6 +9,11 @@
 // the factory table and every user preset file address parameters by these IDs and
 // hold plain values in these ranges. Never reorder or rename them.
 
+/** The type of the parameter tree's state: the root tag of the plug-in's state in the host's
+    projects and the element of a preset file that holds the values. A constant, so that
+    comparing with it never reads the tree that a state restore is replacing. */
+inline constexpr const char* parameterStateType = "PARAMS";
+
 /** "D" + (deckIndex + 1) + "_" + suffix: deck index 0 gives the "D1_" IDs. */
 juce::String deckParamId (int deckIndex, const juce::String& suffix);
 

@@ -5,7 +5,7 @@
 
 QuenlorAudioProcessor::QuenlorAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMS", createParameterLayout()),
+      apvts (*this, nullptr, parameterStateType, createParameterLayout()),
       presetManager (apvts),
       raw (apvts)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ParameterLayout.h"
 #include "presets/FactoryPresets.h"
 #include "presets/XmlReading.h"
 
@@ -90,7 +91,7 @@ bool QuenlorAudioProcessor::loadUserPreset (int index)
     if (document == nullptr)
         return false;
 
-    if (auto* params = findChildIgnoringCase (*document, apvts.state.getType().toString()))
+    if (auto* params = findChildIgnoringCase (*document, parameterStateType))
         presetManager.applyPresetParameters (*params);
 
     setCurrentPreset ({ PresetId::forUser (index), preset.name, preset.file });
@@ -199,7 +200,7 @@ void QuenlorAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     const auto xml = parseXmlData (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr || ! hasTagNameIgnoringCase (*xml, parameterStateType))
         return;
 
     // The parameter tree takes each parameter's value from the child that carries its id

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "PresetTestSupport.h"
 
@@ -198,4 +199,91 @@ TEST_F (ThreadSafety, HostStateAndProgramsBesideBlocksAndPresetWork)
     EXPECT_EQ (xml->getIntAttribute ("presetId"), id);
     EXPECT_EQ (xml->getStringAttribute ("presetName"), probe.presetName());
     EXPECT_EQ (xml->getStringAttribute ("userFile"), probe.userFile().getFullPathName());
+}
+
+namespace
+{
+/** Every parameter's plain value, in the processor's order. */
+std::vector<float> plainValues (QuenlorAudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.push_back (processor.apvts.getRawParameterValue (ranged->getParameterID())->load());
+
+    return values;
+}
+} // namespace
+
+TEST_F (ThreadSafety, TwoHostThreadsRestoringAtOnceLeaveOneWholeState)
+{
+    // One state names a factory program, the other a user preset; each has its own sound.
+    QuenlorAudioProcessor factorySource;
+    factorySource.loadFactoryPreset (7);
+    setPlainValue (factorySource, "D2_CUT", 1234.5f);
+    juce::MemoryBlock factoryState;
+    factorySource.getStateInformation (factoryState);
+
+    QuenlorAudioProcessor userSource;
+    userSource.loadFactoryPreset (20);
+    setPlainValue (userSource, "REV_MIX", 0.8f);
+    ASSERT_TRUE (userSource.saveUserPreset ("Warm", "Race"));
+    juce::MemoryBlock userState;
+    userSource.getStateInformation (userState);
+    const ProcessorProbe userProbe (userSource);
+    ASSERT_TRUE (PresetId::isUser (userSource.presetId.load()));
+
+    QuenlorAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, AudioThread::blockSize);
+    processor.prepareToPlay (48000.0, AudioThread::blockSize);
+
+    std::atomic<bool> stop { false };
+    AudioThread audio (processor);
+    std::atomic<int> restores[2] {};
+
+    const auto restoreOver = [&] (const juce::MemoryBlock& state, std::atomic<int>& count) {
+        while (! stop.load())
+        {
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            ++count;
+        }
+    };
+
+    std::thread audioThread ([&] { audio.run (stop); });
+    std::thread first ([&] { restoreOver (factoryState, restores[0]); });
+    std::thread second ([&] { restoreOver (userState, restores[1]); });
+
+    for (const auto end = Clock::now() + stressTime / 3; Clock::now() < end;)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::yield();
+
+    stop = true;
+    audioThread.join();
+    first.join();
+    second.join();
+
+    EXPECT_FALSE (audio.nonFinite);
+    EXPECT_GT (restores[0].load(), 0);
+    EXPECT_GT (restores[1].load(), 0);
+
+    // The restore that came last is whole: its sound, its preset and, for a factory one, its
+    // program.
+    const ProcessorProbe probe (processor);
+    const auto id = processor.presetId.load();
+
+    if (id == factorySource.presetId.load())
+    {
+        EXPECT_EQ (plainValues (processor), plainValues (factorySource));
+        EXPECT_EQ (processor.getCurrentProgram(), 7);
+        EXPECT_EQ (probe.presetName(), processor.getProgramName (7));
+        EXPECT_EQ (probe.userFile(), juce::File());
+    }
+    else
+    {
+        EXPECT_EQ (id, userSource.presetId.load());
+        EXPECT_EQ (plainValues (processor), plainValues (userSource));
+        EXPECT_EQ (probe.presetName(), "Warm");
+        EXPECT_EQ (probe.userFile(), userProbe.userFile());
+    }
 }
