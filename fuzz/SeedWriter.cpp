@@ -34,6 +34,13 @@ int main (int argc, char** argv)
 
     processor.presetManager.exportPack ("Seeds", out.getChildFile ("pack/Seeds.o42pack"));
 
+    // A preset and the pack again as UTF-16 text, naming a character beyond U+FFFF, which that
+    // encoding writes as a surrogate pair.
+    const auto keys = juce::String::charToString (0x1f3b9);
+    for (const auto& file : { processor.presetManager.presets.front().file, out.getChildFile ("pack/Seeds.o42pack") })
+        out.getChildFile ((file.hasFileExtension (PresetManager::packExtension) ? "pack/" : "preset/") + file.getFileNameWithoutExtension() + " UTF-16")
+            .replaceWithText (file.loadFileAsString().replace ("Seeds", "Seeds " + keys), true, true, nullptr);
+
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     out.getChildFile ("state/user").replaceWithData (state.getData(), state.getSize());

@@ -9,17 +9,24 @@ bool isControlOrLineBreak (juce::juce_wchar c)
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
 }
 
+/** A half of a UTF-16 surrogate pair. */
+bool isSurrogate (juce::juce_wchar c)
+{
+    return c >= 0xd800 && c <= 0xdfff;
+}
+
+bool holdsAny (const juce::String& text, bool (*matches) (juce::juce_wchar))
+{
+    for (auto c : text)
+        if (matches (c))
+            return true;
+
+    return false;
+}
+
 juce::String withoutCharacters (const juce::String& text, bool (*shouldDrop) (juce::juce_wchar))
 {
-    const auto dropsNothing = [&] {
-        for (auto c : text)
-            if (shouldDrop (c))
-                return false;
-
-        return true;
-    };
-
-    if (dropsNothing())
+    if (! holdsAny (text, shouldDrop))
         return text;
 
     juce::String kept;
@@ -33,9 +40,30 @@ juce::String withoutCharacters (const juce::String& text, bool (*shouldDrop) (ju
 }
 } // namespace
 
+juce::String withWholeCharacters (const juce::String& text)
+{
+    if (! holdsAny (text, isSurrogate))
+        return text;
+
+    juce::String whole;
+    whole.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (! isSurrogate (c))
+            whole += juce::String::charToString (c);
+        else if (c <= 0xdbff && *p >= 0xdc00 && *p <= 0xdfff)
+            whole += juce::String::charToString (0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00));
+    }
+
+    return whole;
+}
+
 juce::String cleanFileName (const juce::String& name, int maxBytes)
 {
-    const auto legal = juce::File::createLegalFileName (withoutCharacters (name, isControlOrLineBreak).trim()).trim();
+    const auto legal = juce::File::createLegalFileName (withoutCharacters (withWholeCharacters (name), isControlOrLineBreak).trim()).trim();
     return fitUtf8Bytes (legal, maxBytes).trimEnd();
 }
 
@@ -65,7 +93,7 @@ juce::String fitUtf8Bytes (const juce::String& text, int maxBytes)
 
 juce::String withoutCharactersXmlCannotHold (const juce::String& text)
 {
-    return withoutCharacters (text, [] (juce::juce_wchar c) {
+    return withoutCharacters (withWholeCharacters (text), [] (juce::juce_wchar c) {
         return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xfffe || c == 0xffff;
     });
 }

@@ -13,18 +13,26 @@ constexpr int maxFileNameBytes = 255;
 int maxWrittenNameBytes (const juce::String& extension);
 
 /** A name made into a file name that every file system holds and the folder walk lists:
-    trimmed, without line breaks, control characters or the characters that file names
+    made of whole characters (withWholeCharacters), trimmed, without line breaks, control characters or the characters that file names
     cannot hold (the framework's createLegalFileName, which also keeps at most 128
     characters), trimmed again, and cut at a whole character to at most `maxBytes` bytes.
     Cleaning a cleaned name changes nothing. */
 juce::String cleanFileName (const juce::String& name, int maxBytes);
+
+/** The text as whole characters. The framework decodes the halves of a UTF-16 surrogate pair
+    (U+D800 to U+DFFF) into a string as characters of their own, from a file name written by
+    another program or an earlier build, for one. A high half followed by a low half becomes
+    the one character beyond U+FFFF that the pair stands for, and a half on its own is
+    dropped: no file name, document or host state can hold it. */
+juce::String withWholeCharacters (const juce::String& text);
 
 /** The longest start of `text` that takes at most `maxBytes` bytes in UTF-8, ending at a
     whole character. */
 juce::String fitUtf8Bytes (const juce::String& text, int maxBytes);
 
 /** The text without the characters that an XML document cannot hold, not even as character
-    references (control characters other than tab, line feed and carriage return, and U+FFFE and U+FFFF). */
+    references: it is made of whole characters (withWholeCharacters), and control characters
+    other than tab, line feed and carriage return, U+FFFE and U+FFFF are dropped. */
 juce::String withoutCharactersXmlCannotHold (const juce::String& text);
 
 /** The child of `folder` called exactly `fileName`. File::getChildFile would read a name

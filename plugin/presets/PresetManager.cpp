@@ -127,7 +127,8 @@ void PresetManager::rescan()
                                                    juce::File::FollowSymlinks::no))
     {
         const auto parent = file.getParentDirectory();
-        presets.push_back ({ parent == folder ? rootPackName : parent.getFileName(), nameWithoutExtension (file), file });
+        const auto pack = parent == folder ? rootPackName : withWholeCharacters (parent.getFileName());
+        presets.push_back ({ pack, withWholeCharacters (nameWithoutExtension (file)), file });
     }
 
     std::sort (presets.begin(), presets.end(), [] (const UserPreset& a, const UserPreset& b) {
@@ -319,7 +320,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::copyForLibrary (const juce::Xml
                                                                  const juce::File& file)
 {
     auto copy = std::make_unique<juce::XmlElement> (preset);
-    copy->setAttribute ("pack", pack);
+    copy->setAttribute ("pack", withoutCharactersXmlCannotHold (pack));
     copy->setAttribute ("name", nameWithoutExtension (file));
     return copy;
 }
@@ -376,7 +377,7 @@ bool PresetManager::exportPack (const juce::String& packName, const juce::File& 
                             : literalChild (target.getParentDirectory(), nameWithoutExtension (target) + packExtension);
 
     juce::XmlElement pack ("ORVANE42_PACK");
-    pack.setAttribute ("name", packName);
+    pack.setAttribute ("name", withoutCharactersXmlCannotHold (packName));
     pack.setAttribute ("version", 1);
 
     for (const auto& preset : presets)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #if ! JUCE_WINDOWS
 #include <fcntl.h>
@@ -305,15 +306,117 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
     return juce::XmlDocument (text).getDocumentElement();
 }
 
+namespace
+{
+bool isHighSurrogate (juce::uint32 unit) noexcept { return unit >= 0xd800 && unit <= 0xdbff; }
+bool isLowSurrogate (juce::uint32 unit) noexcept { return unit >= 0xdc00 && unit <= 0xdfff; }
+
+/** True when the bytes are well-formed UTF-8: every character in its shortest form, none of
+    the surrogates U+D800 to U+DFFF (halves of UTF-16 pairs, never characters of their own)
+    and none beyond U+10FFFF. The framework's own check lets surrogates and overlong forms
+    through, and it decodes them into text that no file name or document can hold. */
+bool isWellFormedUtf8 (const juce::uint8* bytes, size_t numBytes) noexcept
+{
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // How many bytes follow the lead byte, and the range its first one may take.
+        size_t following = 0;
+        juce::uint8 lowest = 0x80, highest = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            following = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            following = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            following = 3;
+        else
+            return false;
+
+        if (lead == 0xe0)
+            lowest = 0xa0; // shorter forms of U+0000 to U+07FF
+        else if (lead == 0xed)
+            highest = 0x9f; // the surrogates
+        else if (lead == 0xf0)
+            lowest = 0x90; // shorter forms of U+0000 to U+FFFF
+        else if (lead == 0xf4)
+            highest = 0x8f; // beyond U+10FFFF
+
+        if (numBytes - i <= following || bytes[i + 1] < lowest || bytes[i + 1] > highest)
+            return false;
+
+        for (size_t k = 2; k <= following; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += following + 1;
+    }
+
+    return true;
+}
+
+/** UTF-16 text after its byte order mark, decoded into whole characters up to its first 0
+    unit: a surrogate pair is the one character beyond U+FFFF that it stands for. The empty
+    string for an odd number of bytes and for a surrogate that is not half of a pair in order. */
+juce::String decodeUtf16 (const juce::uint8* bytes, size_t numBytes)
+{
+    if (numBytes % 2 != 0)
+        return {};
+
+    const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
+    const auto numUnits = numBytes / 2;
+    const auto unitAt = [&] (size_t index) -> juce::uint32 {
+        const auto* unit = bytes + 2 * index;
+        return bigEndian ? (juce::uint32) (unit[0] << 8 | unit[1]) : (juce::uint32) (unit[1] << 8 | unit[0]);
+    };
+
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (numUnits);
+
+    for (size_t i = 1; i < numUnits; ++i)
+    {
+        auto unit = unitAt (i);
+
+        if (unit == 0)
+            break;
+
+        if (isLowSurrogate (unit))
+            return {};
+
+        if (isHighSurrogate (unit))
+        {
+            if (i + 1 == numUnits || ! isLowSurrogate (unitAt (i + 1)))
+                return {};
+
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (unitAt (++i) - 0xdc00);
+        }
+
+        characters.push_back ((juce::juce_wchar) unit);
+    }
+
+    if (characters.empty())
+        return {};
+
+    return juce::String (juce::CharPointer_UTF32 (characters.data()), characters.size());
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlData (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    auto* bytes = static_cast<const char*> (data);
+    auto* bytes = static_cast<const juce::uint8*> (data);
 
     if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return parseXmlText (juce::String::createStringFromData (bytes, (int) numBytes));
+        return parseXmlText (decodeUtf16 (bytes, numBytes));
 
     if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {
@@ -322,12 +425,12 @@ std::unique_ptr<juce::XmlElement> parseXmlData (const void* data, size_t numByte
     }
 
     // Text stops at the first 0 byte, as in the framework's own parsing.
-    const auto length = (int) (std::find (bytes, bytes + numBytes, '\0') - bytes);
+    const auto length = (size_t) (std::find (bytes, bytes + numBytes, 0) - bytes);
 
-    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, length))
+    if (length == 0 || ! isWellFormedUtf8 (bytes, length))
         return {};
 
-    return parseXmlText (juce::String::fromUTF8 (bytes, length));
+    return parseXmlText (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length));
 }
 
 namespace

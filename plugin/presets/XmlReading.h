@@ -34,8 +34,10 @@ bool isXmlSafeToParse (const juce::String& text, int maxDepth = maxXmlNestingDep
     not safe to parse (see isXmlSafeToParse). */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
-/** Parses bytes holding UTF-8 text (an optional byte order mark is skipped) or UTF-16 text
-    with a byte order mark; null when the bytes are not valid text or not acceptable XML. */
+/** Parses bytes holding UTF-8 text (an optional byte order mark is skipped) or UTF-16 text of
+    either byte order after its byte order mark. Null when the bytes are not well-formed text
+    (in UTF-8 an overlong form or an encoded surrogate; in UTF-16 an odd number of bytes or a
+    surrogate that is not half of a pair), hold no text, or are not acceptable XML. */
 std::unique_ptr<juce::XmlElement> parseXmlData (const void* data, size_t numBytes);
 
 /** Reads and parses a file; null when it is missing, unreadable, not a regular file (a

@@ -4,6 +4,7 @@
 
 #include "ParameterLayout.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFileNames.h"
 #include "presets/XmlReading.h"
 
 // Programs, the current preset and the plug-in state.
@@ -170,11 +171,14 @@ void QuenlorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Hosts call this on threads of their own, while the message thread works on presets: it
     // takes only the tree's lock (inside copyState) and one consistent copy of the identity.
+    // A name or path holding half of a surrogate pair (from a folder that another program
+    // named) is written as whole characters: the half alone would make the whole state
+    // unreadable.
     auto state = apvts.copyState();
     const auto current = currentPreset();
-    state.setProperty ("presetName", current->name, nullptr);
+    state.setProperty ("presetName", withWholeCharacters (current->name), nullptr);
     state.setProperty ("presetId", current->id, nullptr);
-    state.setProperty ("userFile", current->file.getFullPathName(), nullptr);
+    state.setProperty ("userFile", withWholeCharacters (current->file.getFullPathName()), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);

@@ -461,8 +461,8 @@ TEST_F (PresetDialogsTest, PresetMenuEnablesItsItemsByTheCurrentState)
 //==============================================================================
 TEST_F (PresetDialogsTest, ImportReportsHowManyPresetsItFoundAfterRebuildingTheBox)
 {
-    const auto preset = [] (const char* name) {
-        return juce::String ("<ORVANE42_PRESET name=\"") + name + "\" pack=\"Trio\" version=\"2\"><PARAMS/></ORVANE42_PRESET>";
+    const auto preset = [] (const juce::String& name) {
+        return "<ORVANE42_PRESET name=\"" + name + "\" pack=\"Trio\" version=\"2\"><PARAMS/></ORVANE42_PRESET>";
     };
 
     struct Case
@@ -478,6 +478,8 @@ TEST_F (PresetDialogsTest, ImportReportsHowManyPresetsItFoundAfterRebuildingTheB
           "3 presets imported.", 3 },
         { "solo.o42preset", preset ("Solo"), "1 preset imported.", 4 },
         { "foreign.o42preset", "<SOMETHING_ELSE><PARAMS/></SOMETHING_ELSE>", "No ORVANE 42 preset was found in this file.", 4 },
+        // Written as UTF-8, half of a surrogate pair makes text that is not well-formed.
+        { "half.o42preset", preset ("Sun " + juce::String::charToString (0xd83d)), "No ORVANE 42 preset was found in this file.", 4 },
     };
 
     for (const auto& c : cases)

@@ -104,6 +104,99 @@ TEST_F (PresetImport, ImportingNeverOverwrites)
     EXPECT_EQ (manager.presets.size(), 3 * cases.size());
 }
 
+TEST_F (PresetImport, TextInEveryEncodingImportsUnderItsOwnNameOrNotAtAll)
+{
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+
+    // "Sun" and a character beyond U+FFFF, which UTF-16 writes as a surrogate pair.
+    const auto name = "Sun " + juce::String::charToString (0x1f600);
+    const auto text = presetText ("name=\"" + name + "\" pack=\"Sky\"", "<PARAM id=\"D1_LEVEL\" value=\"0.25\"/>");
+    const std::string utf8 = text.toStdString();
+    const std::string bom8 = "\xef\xbb\xbf";
+
+    // The text as UTF-16 units, with the pair replaced where a case asks for it.
+    const auto units = [&] (std::u16string pairReplacement) {
+        std::u16string result (reinterpret_cast<const char16_t*> (text.toUTF16().getAddress()));
+        return result.replace (result.find (u'\xd83d'), 2, pairReplacement);
+    };
+    const auto utf16 = [] (const std::u16string& unitsToWrite, bool bigEndian) {
+        std::string bytes;
+        for (const auto unit : u"\xfeff" + unitsToWrite)
+        {
+            const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        }
+        return bytes;
+    };
+    const std::u16string pair = u"\xd83d\xde00";
+
+    struct Case
+    {
+        const char* encoding;
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "UTF-8", utf8, true },
+        { "UTF-8 after a byte order mark", bom8 + utf8, true },
+        { "UTF-16, little-endian", utf16 (units (pair), false), true },
+        { "UTF-16, big-endian", utf16 (units (pair), true), true },
+        { "UTF-8 with the pair's halves encoded one by one",
+          juce::String (utf8).replace (juce::String::charToString (0x1f600), "\xed\xa0\xbd\xed\xb8\x80").toStdString(), false },
+        { "UTF-16 with a lone high half", utf16 (units (u"\xd83d"), false), false },
+        { "UTF-16 with a lone low half", utf16 (units (u"\xde00"), true), false },
+        { "UTF-16 with the halves reversed", utf16 (units (u"\xde00\xd83d"), false), false },
+        { "UTF-16 of an odd length", utf16 (units (pair), false) + "\n", false },
+        { "a byte order mark alone", utf16 ({}, false), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        presetFolder.deleteRecursively();
+        processor.loadFactoryPreset (0);
+
+        const auto source = home.getChildFile ("in/sun.o42preset");
+        ASSERT_TRUE (source.getParentDirectory().createDirectory());
+        ASSERT_TRUE (source.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        // The import door.
+        EXPECT_EQ (processor.importPresets (source), c.valid ? 1 : 0);
+
+        // The load door: the same file lying in the library.
+        const auto listed = presetAt ("Listed/sun.o42preset");
+        ASSERT_TRUE (listed.getParentDirectory().createDirectory());
+        ASSERT_TRUE (source.copyFileTo (listed));
+        processor.refreshUserPresets();
+
+        if (! c.valid)
+        {
+            EXPECT_EQ (namesOf (manager).joinIntoString (", "), "Listed/sun");
+            EXPECT_FALSE (processor.loadUserPreset (0));
+            EXPECT_EQ (processor.presetId.load(), 1);
+            continue;
+        }
+
+        // Listed, filed and written under its own name, and read back by the plug-in itself.
+        ASSERT_EQ (namesOf (manager).joinIntoString (", "), "Listed/sun, Sky/" + name);
+        const auto imported = manager.presets[1].file;
+        EXPECT_EQ (imported, presetAt ("Sky/" + name + ".o42preset"));
+        EXPECT_EQ (imported.getFileName().toStdString(), "Sun \xf0\x9f\x98\x80.o42preset");
+        const auto written = parseXmlFile (imported);
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->getStringAttribute ("name"), name);
+
+        for (int index : { 0, 1 })
+        {
+            processor.loadFactoryPreset (0);
+            ASSERT_TRUE (processor.loadUserPreset (index)) << index;
+            EXPECT_EQ (plainValue (processor, "D1_LEVEL"), 0.25f) << index;
+        }
+        EXPECT_EQ (ProcessorProbe (processor).presetName(), name);
+    }
+}
+
 TEST_F (PresetImport, SinglePresetFilesTagsAndDefaults)
 {
     QuenlorAudioProcessor processor;

@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "presets/XmlReading.h"
+
 // Awkward preset and pack names: every name the library accepts must come back from a scan
 // as a preset that loads, and a taken name must get the next free copy number.
 
@@ -274,4 +278,72 @@ TEST_F (PresetNames, OnePackImportNumbersCopiesLikeOneImportAtATime)
     for (const auto* expected : { "Pad2_3", "Pad4", "Pad6", "Pad7", "Pad 1_2_2", "Pad (5)", "Pad (6)", "Pad (x)(2)", "Pad (1)" })
         EXPECT_TRUE (oneByOne.contains (juce::String ("Pads/") + expected + ".o42preset")) << expected;
     EXPECT_EQ (oneByOne.size(), alreadyThere.size() + names.size());
+}
+
+TEST_F (PresetNames, HalvesOfSurrogatePairsInFolderNamesNeverReachWhatIsWritten)
+{
+    // Folders named by other programs, or by a build that wrote UTF-16 pairs as two
+    // characters, can hold halves of surrogate pairs encoded one by one. Nothing the plug-in
+    // writes may hold them: no document, file name or state could be read back.
+    struct Case
+    {
+        const char* folderBytes;
+        juce::String pack;
+    };
+    const Case cases[] = {
+        { "Sun\xed\xa0\xbdset", "Sunset" },                                                // a high half alone
+        { "Sun\xed\xb8\x80set", "Sunset" },                                                // a low half alone
+        { "Sun \xed\xa0\xbd\xed\xb8\x80", "Sun " + juce::String::charToString (0x1f600) }, // both, in order
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pack);
+        home.getChildFile ("Documents").deleteRecursively();
+        const auto folder = presetFolder.getFullPathName().toStdString() + "/" + c.folderBytes;
+        ASSERT_TRUE (presetFolder.createDirectory());
+        ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0);
+        const auto preset = presetText ("name=\"Old\" pack=\"Old\"", "<PARAM id=\"D1_LEVEL\" value=\"0.25\"/>");
+        ASSERT_TRUE (juce::File (juce::CharPointer_UTF8 ((folder + "/Old.o42preset").c_str())).replaceWithText (preset));
+
+        QuenlorAudioProcessor processor;
+        auto& manager = processor.presetManager;
+        ASSERT_EQ (namesOf (manager).joinIntoString (", "), c.pack + "/Old");
+        ASSERT_TRUE (processor.loadUserPreset (0));
+
+        // A state taken with the old folder's preset current restores its sound.
+        juce::MemoryBlock oldState;
+        processor.getStateInformation (oldState);
+
+        // Saving into the listed pack writes whole characters into a folder of that name.
+        setPlainValue (processor, "D1_LEVEL", 0.5f);
+        ASSERT_TRUE (processor.saveUserPreset ("New", manager.presets[0].pack));
+        const auto saved = presetAt (c.pack + "/New.o42preset");
+        ASSERT_TRUE (saved.existsAsFile());
+        EXPECT_EQ (parseXmlFile (saved)->getStringAttribute ("pack"), c.pack);
+        EXPECT_EQ (namesOf (manager).joinIntoString (", "), c.pack + "/New, " + c.pack + "/Old");
+
+        // The pack exported with both presets reads back too.
+        const auto packFile = home.getChildFile ("out.o42pack");
+        ASSERT_TRUE (manager.exportPack (c.pack, packFile));
+        const auto pack = parseXmlFile (packFile);
+        ASSERT_NE (pack, nullptr);
+        EXPECT_EQ (pack->getStringAttribute ("name"), c.pack);
+        EXPECT_EQ (pack->getNumChildElements(), 2);
+
+        juce::MemoryBlock newState;
+        processor.getStateInformation (newState);
+
+        QuenlorAudioProcessor restored;
+        restored.setStateInformation (oldState.getData(), (int) oldState.getSize());
+        EXPECT_EQ (plainValue (restored, "D1_LEVEL"), 0.25f);
+        EXPECT_EQ (ProcessorProbe (restored).presetName(), "Old");
+
+        restored.setStateInformation (newState.getData(), (int) newState.getSize());
+        EXPECT_EQ (plainValue (restored, "D1_LEVEL"), 0.5f);
+        EXPECT_EQ (restored.presetId.load(), processor.presetId.load());
+        EXPECT_EQ (ProcessorProbe (restored).userFile().getFullPathName(), saved.getFullPathName());
+        ASSERT_TRUE (restored.loadUserPreset (PresetId::userIndex (restored.presetId.load())));
+        EXPECT_EQ (plainValue (restored, "D1_LEVEL"), 0.5f);
+    }
 }
