@@ -64,7 +64,8 @@ juce::File PresetCopyNumbers::findFreeFile (const juce::File& folder, const juce
         number = firstNotKnownTaken (taken, number + 1);
         const auto file = literalChild (folder, candidateName (prefix, numbering, number) + extension);
 
-        if (! file.exists())
+        // A symbolic link that points nowhere holds its name too.
+        if (! file.exists() && ! file.isSymbolicLink())
             return file;
 
         taken[number] = number + 1;

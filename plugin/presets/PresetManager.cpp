@@ -6,6 +6,8 @@
 #include <set>
 
 #if ! JUCE_WINDOWS
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -42,15 +44,55 @@ bool isReachedWithoutLinks (const juce::File& file, const juce::File& presetFold
     return true;
 }
 
-/** Writes a document as XmlElement::writeTo does, through a temporary file beside the target
-    that replaces it only once written whole, but without the framework's flush to the disk
-    after every file: a pack of thousands of presets would spend most of its import waiting
-    for those. The caller flushes once at the end (flushToDisk). */
-bool writeWithoutSync (const juce::XmlElement& document, const juce::File& target)
+/** How writing a new preset file ended. */
+enum class NewFile
+{
+    written,
+    nameTaken, // something of that name appeared since it was chosen: nothing was written
+    failed
+};
+
+/** Gives the finished temporary file the target's name only while no file, folder or link
+    holds that name, in one step: another instance of the plug-in sharing the preset folder
+    may have written a file of that name since this one chose it, and a plain rename would
+    replace that file. */
+NewFile moveWithoutReplacing (const juce::File& temporary, const juce::File& target)
 {
 #if JUCE_WINDOWS
-    return document.writeTo (target); // no flush of a whole disk follows there
+    // Not one step here: the framework's move replaces an existing target.
+    if (target.exists())
+        return NewFile::nameTaken;
+
+    return temporary.moveFileTo (target) ? NewFile::written : NewFile::failed;
 #else
+    const auto from = temporary.getFullPathName().toStdString();
+    const auto to = target.getFullPathName().toStdString();
+
+#if JUCE_LINUX
+    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return NewFile::written;
+
+    // A file system that cannot rename without replacing gets the hard link below.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
+#endif
+
+    // A link is only made under a name that is free; the temporary name is then let go.
+    if (::link (from.c_str(), to.c_str()) != 0)
+        return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
+
+    ::unlink (from.c_str());
+    return NewFile::written;
+#endif
+}
+
+/** Writes a new preset file that replaces nothing. The document goes to a temporary file
+    beside the target, which takes the target's name only once written whole and only if the
+    name is still free. With `flush` the file reaches the disk before it is named, as with
+    XmlElement::writeTo; a pack import instead flushes once for all its presets (flushToDisk),
+    since waiting for every file would take most of a large import. */
+NewFile writeNewFile (const juce::XmlElement& document, const juce::File& target, bool flush)
+{
     juce::MemoryOutputStream text;
     document.writeTo (text);
 
@@ -61,11 +103,18 @@ bool writeWithoutSync (const juce::XmlElement& document, const juce::File& targe
         juce::FileOutputStream out (temporary.getFile(), 0);
 
         if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return false;
+            return NewFile::failed;
+
+        if (flush)
+        {
+            out.flush();
+
+            if (out.getStatus().failed())
+                return NewFile::failed;
+        }
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
-#endif
+    return moveWithoutReplacing (temporary.getFile(), target);
 }
 
 /** Flushes to the disk everything written to the file system that holds the folder. */
@@ -84,13 +133,6 @@ void flushToDisk (const juce::File& folder)
 #else
     juce::ignoreUnused (folder);
 #endif
-}
-
-bool isEmptyFolder (const juce::File& folder)
-{
-    return folder.isDirectory()
-        && juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories)
-               == juce::RangedDirectoryIterator();
 }
 } // namespace
 
@@ -203,8 +245,11 @@ bool PresetManager::deletePreset (int index)
         // A file that cannot go to the trash is kept, never deleted outright.
         removed = Trash::moveToTrash (file);
 
-        if (folder != presetFolder && isEmptyFolder (folder))
-            folder.deleteRecursively();
+        // Removing a folder fails while it holds anything (File::deleteFile is rmdir there),
+        // so a preset that another instance has just saved into the pack stays, and so does
+        // its folder.
+        if (folder != presetFolder)
+            folder.deleteFile();
     }
 
     rescan();
@@ -294,26 +339,32 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
 {
     PresetCopyNumbers copyNumbers (presetExtension, maxPresetNameBytes);
-    const auto file = findFileForNewPreset (pack, name, copyNumbers);
-    return file != juce::File() && copyForLibrary (preset, pack, file)->writeTo (file);
+    return fileNewPreset (preset, pack, name, copyNumbers, /* flush */ true);
 }
 
-juce::File PresetManager::findFileForNewPreset (const juce::String& pack, const juce::String& name, PresetCopyNumbers& copyNumbers)
+bool PresetManager::fileNewPreset (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name,
+                                   PresetCopyNumbers& copyNumbers, bool flush)
 {
     if (cleansToNothing (name))
-        return {};
+        return false;
 
     const auto file = getPresetFile (pack, name);
 
     if (! isReachedWithoutLinks (file, getUserPresetFolder()))
-        return {};
+        return false;
 
-    file.getParentDirectory().createDirectory();
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
 
-    if (file.existsAsFile())
-        return copyNumbers.findFreeFile (file.getParentDirectory(), nameWithoutExtension (file));
+    // A name taken meanwhile, by another instance sharing the folder, moves on to the next copy.
+    for (auto target = file.existsAsFile() ? copyNumbers.findFreeFile (folder, nameWithoutExtension (file)) : file;;
+         target = copyNumbers.findFreeFile (folder, nameWithoutExtension (file)))
+    {
+        const auto result = writeNewFile (*copyForLibrary (preset, pack, target), target, flush);
 
-    return file;
+        if (result != NewFile::nameTaken)
+            return result == NewFile::written;
+    }
 }
 
 std::unique_ptr<juce::XmlElement> PresetManager::copyForLibrary (const juce::XmlElement& preset, const juce::String& pack,
@@ -345,9 +396,8 @@ int PresetManager::importFile (const juce::File& file)
                 continue;
 
             const auto name = child->getStringAttribute ("name", "Preset " + juce::String (written + 1));
-            const auto target = findFileForNewPreset (packName, name, copyNumbers);
 
-            if (target != juce::File() && writeWithoutSync (*copyForLibrary (*child, packName, target), target))
+            if (fileNewPreset (*child, packName, name, copyNumbers, /* flush */ false))
                 ++written;
         }
 

@@ -90,10 +90,14 @@ public:
     bool exportPack (const juce::String& packName, const juce::File& target) const;
 
 private:
-    /** The file to write a new preset of this pack and name to: its own, or when that exists
-        the next free copy. The empty file when the name cleans to nothing or the pack folder is
-        reached through a symbolic link. Creates the pack folder. */
-    static juce::File findFileForNewPreset (const juce::String& pack, const juce::String& name, PresetCopyNumbers& copyNumbers);
+    /** Writes a copy of a preset document as a new file of this pack and name: its own, or when
+        that is taken the next free copy. A file is never replaced, not even one that another
+        instance sharing the folder writes after its name was chosen: the copy takes the next
+        number then. Creates the pack folder. False when the name cleans to nothing, the pack
+        folder is reached through a symbolic link, or nothing could be written. With `flush`
+        the file reaches the disk before it is named (see writeNewFile). */
+    static bool fileNewPreset (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name,
+                               PresetCopyNumbers& copyNumbers, bool flush);
 
     /** A copy of a preset document whose "pack" is the pack and whose "name" is the file's. */
     static std::unique_ptr<juce::XmlElement> copyForLibrary (const juce::XmlElement& preset, const juce::String& pack,

@@ -38,12 +38,14 @@ TEST_F (PresetImport, PackFilesNameTheirPackAndNumberUnnamedPresetsByWrittenCoun
     EXPECT_EQ (xml->getStringAttribute ("pack"), "Pads");
     EXPECT_TRUE (xml->toString().contains ("<PARAM id=\"D1_LEVEL\" value=\"0.5\"/>"));
 
-    // A child that cannot be written is not counted: the next unnamed one takes its number.
+    // A folder holding a preset's name takes it as a file would: the preset becomes a copy,
+    // and the next unnamed one counts it.
     writeFile (presetAt ("Leads/Blocked.o42preset/inside"), "x");
     const auto blocked = writeFile (home.getChildFile ("in/Leads.o42pack"),
                                     packText ("name=\"Leads\"", { "name=\"Blocked\"", "" }).replace ("</ORVANE42_PACK>", "<OTHER/></ORVANE42_PACK>"));
-    EXPECT_EQ (manager.importFile (blocked), 1);
-    EXPECT_TRUE (presetAt ("Leads/Preset 1.o42preset").existsAsFile());
+    EXPECT_EQ (manager.importFile (blocked), 2);
+    EXPECT_TRUE (presetAt ("Leads/Blocked2.o42preset").existsAsFile());
+    EXPECT_TRUE (presetAt ("Leads/Preset 2.o42preset").existsAsFile());
 }
 
 TEST_F (PresetImport, PackPresetsAreWrittenLikeSinglePresets)
@@ -102,6 +104,43 @@ TEST_F (PresetImport, ImportingNeverOverwrites)
         }
     }
     EXPECT_EQ (manager.presets.size(), 3 * cases.size());
+}
+
+TEST_F (PresetImport, ANameTakenAfterItWasChosenIsNeverReplaced)
+{
+    // Another instance sharing the preset folder can write a file under the name that an
+    // import has just found free. A link that points nowhere stands for it here: the free-name
+    // check cannot see it, while it holds its name when the new file is moved into place.
+    QuenlorAudioProcessor processor;
+    auto& manager = processor.presetManager;
+    ASSERT_TRUE (presetAt ("Keys").createDirectory());
+
+    struct Case
+    {
+        const char* door;
+        juce::String fileName, text;
+    };
+    const Case cases[] = {
+        { "a preset file", "one.o42preset", presetText ("name=\"Warm\" pack=\"Keys\"") },
+        { "a pack file", "many.o42pack", packText ("name=\"Keys\"", { "name=\"Warm\"" }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.door);
+        presetAt ("Keys").deleteRecursively();
+        ASSERT_TRUE (presetAt ("Keys").createDirectory());
+        const auto other = presetAt ("Keys/Warm.o42preset");
+        ASSERT_TRUE (juce::File::createSymbolicLink (other, home.getChildFile ("elsewhere").getFullPathName(), false));
+
+        EXPECT_EQ (manager.importFile (writeFile (home.getChildFile ("in").getChildFile (c.fileName), c.text)), 1);
+
+        EXPECT_TRUE (other.isSymbolicLink());
+        EXPECT_EQ (other.getLinkedTarget().getFullPathName(), home.getChildFile ("elsewhere").getFullPathName());
+        const auto copy = presetAt ("Keys/Warm2.o42preset");
+        ASSERT_TRUE (copy.existsAsFile());
+        EXPECT_EQ (parseXmlFile (copy)->getStringAttribute ("name"), "Warm2");
+    }
 }
 
 TEST_F (PresetImport, TextInEveryEncodingImportsUnderItsOwnNameOrNotAtAll)
