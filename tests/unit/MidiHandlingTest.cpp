@@ -142,6 +142,36 @@ TEST (Midi, ThePedalHoldsTheSound)
     EXPECT_EQ (rig.processor.activeVoiceCount.load(), 0);
 }
 
+// Keys let go under the pedal ring on until it comes up, and then every one of them is
+// released, the lowest and the highest key included.
+TEST (Midi, LiftingThePedalReleasesEveryKeyItHeld)
+{
+    for (const int key : { 0, 1, c4, 126, 127 })
+    {
+        SCOPED_TRACE (testing::Message() << "key " << key);
+        Rig rig;
+        rig.useSingleDeck (Source::saw);
+        rig.set ("D1_AR", 0.05f);
+        auto& voice = rig.probe.voices()[0];
+
+        rig.run (rig.seconds (0.3), 512, { Rig::controller (0, 64, 127), Rig::noteOn (0, key), Rig::noteOff (256, key) });
+        EXPECT_TRUE (sounding (voice));
+        EXPECT_EQ (voice.note, key);
+        EXPECT_TRUE (rig.probe.noteSustained()[(size_t) key]);
+        EXPECT_GT (peak (rig.left, (size_t) rig.seconds (0.2), rig.left.size()), 0.01f);
+
+        rig.block (0, { Rig::controller (0, 64, 0) });
+        EXPECT_TRUE (releasedAndActive (voice));
+        EXPECT_FALSE (rig.probe.noteSustained()[(size_t) key]);
+
+        // A release of 0.05 s has ended, and the sound with it, well within half a second.
+        rig.clearRecording();
+        rig.run (rig.seconds (0.5));
+        EXPECT_EQ (rig.probe.countActiveVoices(), 0);
+        EXPECT_EQ (peak (rig.left, (size_t) rig.seconds (0.4), rig.left.size()), 0.0f);
+    }
+}
+
 TEST (Midi, StealingTakesFreeThenOldestReleasedThenOldest)
 {
     // 17 held notes: the 17th takes the voice of the first.
