@@ -185,6 +185,39 @@ TEST (BlockWalk, MetersFollowTheLoudestAmpEnvelopeAndCountVoicesUntilTheirReleas
         EXPECT_EQ (meter.load(), 0.0f);
 }
 
+// Two voices of one deck at very different envelope levels: the deck's meter shows the louder
+// one, in whichever voice slot it sits.
+TEST (BlockWalk, ADecksMeterShowsItsLoudestVoiceWhicheverSlotItSitsIn)
+{
+    ProcessorRig rig;
+    rig.useSingleDeck (Source::saw);
+    rig.set ("D1_AR", 0.02f);
+    auto& voices = rig.probe.voices();
+    const auto levelOf = [&] (size_t slot) { return voices[slot].decks[0].ampEnvelope.level; };
+
+    // C4 held at full level in the first slot; E4 starts in the second on the block's last
+    // sample, one sample into its attack.
+    rig.run (rig.seconds (0.1), 512, { ProcessorRig::noteOn (0, 60) });
+    rig.block (512, { ProcessorRig::noteOn (511, 64) });
+    ASSERT_EQ (rig.processor.activeVoiceCount.load(), 2);
+    ASSERT_EQ (levelOf (0), 1.0f);
+    ASSERT_GT (levelOf (1), 0.0f);
+    ASSERT_LT (levelOf (1), 0.1f);
+    EXPECT_EQ (rig.processor.deckMeters[0].load(), 1.0f);
+
+    // C4 ends; G4 takes the freed first slot on the last sample of a block, while E4 holds
+    // full level in the second.
+    rig.run (rig.seconds (0.1), 512, { ProcessorRig::noteOff (0, 60) });
+    rig.run (rig.seconds (0.3));
+    ASSERT_EQ (rig.processor.activeVoiceCount.load(), 1);
+    rig.block (512, { ProcessorRig::noteOn (511, 67) });
+    ASSERT_EQ (voices[0].note, 67);
+    ASSERT_EQ (rig.processor.activeVoiceCount.load(), 2);
+    ASSERT_LT (levelOf (0), 0.1f);
+    ASSERT_EQ (levelOf (1), 1.0f);
+    EXPECT_EQ (rig.processor.deckMeters[0].load(), 1.0f);
+}
+
 //==============================================================================
 TEST (OutputStage, SoftClipFollowsItsCurveAndStopsAtOne)
 {
