@@ -273,6 +273,55 @@ TEST (OutputStage, TheVolumeRampEndsAfterExactlyThirtyMilliseconds)
     EXPECT_NEAR (rig.probe.volume().getTargetValue(), 0.0630957f, 1.0e-6f);
 }
 
+// The same note rendered twice, once at a steady volume and once while VOLUME falls by 6 dB:
+// sample by sample, the second is the first through a gain that moves along a straight line
+// to its target in 30 ms, and stays there.
+TEST (OutputStage, TheVolumeRampMovesTheGainEverySample)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int rampLength = 1440;
+    const double target = std::pow (10.0, -6.0 / 20.0);
+
+    ProcessorRig steady (sampleRate), changed (sampleRate);
+    for (auto* rig : { &steady, &changed })
+    {
+        rig->useSingleDeck (Source::saw);
+        rig->run (rig->seconds (0.1), 512, { ProcessorRig::noteOn (0, 45) });
+    }
+    ASSERT_EQ (steady.left, changed.left);
+
+    steady.clearRecording();
+    changed.clearRecording();
+    changed.set ("VOLUME", -6.0f);
+    for (auto* rig : { &steady, &changed })
+        for (const int n : { 500, 37, 700, 1000 })
+            rig->block (n);
+
+    // What went into the output stage's clipper, from what came out of it.
+    const auto unclipped = [] (float y) { return 3.0 * std::tanh (std::atanh ((double) y) / 3.0); };
+
+    double worstError = 0.0;
+    int worstSample = -1, measured = 0;
+    for (size_t i = 0; i < steady.left.size(); ++i)
+    {
+        const double before = unclipped (steady.left[i]);
+        if (std::abs (before) < 0.05)
+            continue;
+
+        const double expectedGain = i + 1 < (size_t) rampLength ? 1.0 + (target - 1.0) * (double) (i + 1) / rampLength : target;
+        const double error = std::abs (unclipped (changed.left[i]) / before - expectedGain);
+        ++measured;
+        if (error > worstError)
+        {
+            worstError = error;
+            worstSample = (int) i;
+        }
+    }
+
+    EXPECT_GT (measured, rampLength);
+    EXPECT_LT (worstError, 2.0e-4) << "at sample " << worstSample;
+}
+
 TEST (OutputStage, ALoudChordNeverLeavesPlusMinusOne)
 {
     ProcessorRig rig;
