@@ -445,6 +445,48 @@ TEST (Lfo, RandomChangesOnlyWhereThePhaseWraps)
     EXPECT_EQ (changes, wraps); // a fresh random value at each wrap
 }
 
+// The random shape holds a fresh value drawn evenly from the whole range -1..1 at each turn.
+TEST (Lfo, RandomDrawsSpreadOverTheWholeRange)
+{
+    // A fixed seed keeps the run repeatable; over a thousand draws the bounds below hold for
+    // any seed.
+    ProcessorRig rig (22050.0, 4096);
+    rig.probe.lfoRandom().setSeed (4242);
+    rig.set ("LFO_SHAPE", 4.0f);
+    rig.set ("LFO_RATE", 20.0f);
+
+    std::vector<float> draws;
+    float held = rig.probe.lfoHeldValue();
+    while (draws.size() < 1000)
+    {
+        rig.block (4096);
+        rig.clearRecording();
+        for (int i = 0; i < 4096; ++i)
+        {
+            const float value = rig.probe.lfoValues()[i];
+            if (value != held)
+                draws.push_back (value);
+            held = value;
+        }
+    }
+
+    const auto [lowest, highest] = std::minmax_element (draws.begin(), draws.end());
+    double sum = 0.0;
+    int negative = 0;
+    for (const float value : draws)
+    {
+        sum += value;
+        negative += value < 0.0f ? 1 : 0;
+    }
+
+    EXPECT_GE (*lowest, -1.0f);
+    EXPECT_LT (*lowest, -0.95f);
+    EXPECT_GT (*highest, 0.95f);
+    EXPECT_LE (*highest, 1.0f);
+    EXPECT_NEAR (sum / (double) draws.size(), 0.0, 0.1);
+    EXPECT_NEAR ((double) negative / (double) draws.size(), 0.5, 0.1);
+}
+
 //==============================================================================
 TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
 {
