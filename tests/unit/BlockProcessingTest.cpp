@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ProcessorRig.h"
+#include "processor/ParameterLayout.h"
 #include "processor/vector/SoftClip.h"
 
 namespace
@@ -23,6 +24,21 @@ int firstAbove (const std::vector<float>& x, size_t from, float threshold)
         if (std::abs (x[i]) > threshold)
             return (int) i;
     return -1;
+}
+
+/** The length in ms of the note value a delay division names at a tempo: "1/n" lasts 4 / n
+    beats, "1/n dotted" half as long again and the triplet "1/n T" two thirds of it. */
+double noteValueMs (const juce::String& name, double bpm)
+{
+    EXPECT_TRUE (name.startsWith ("1/")) << name;
+    double beats = 4.0 / name.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+    if (name.endsWith (" dotted"))
+        beats *= 1.5;
+    else if (name.endsWith (" T"))
+        beats *= 2.0 / 3.0;
+    else
+        EXPECT_TRUE (name.substring (2).containsOnly ("0123456789")) << name;
+    return beats * 60000.0 / bpm;
 }
 } // namespace
 
@@ -492,7 +508,7 @@ TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
 {
     struct Case
     {
-        const char* name;
+        juce::String name;
         double sampleRate;
         std::optional<double> hostTempo; // nothing: the position has no tempo
         bool playHead;
@@ -502,7 +518,7 @@ TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
         double expectedMs;
     };
 
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         { "1/4 at the host's 120 bpm", 48000.0, 120.0, true, true, 2, 0.0f, 500.0 },
         { "1/4 at the host's 90 bpm", 48000.0, 90.0, true, true, 2, 0.0f, 2000.0 / 3.0 },
         { "1/4 without a play head", 48000.0, {}, false, true, 2, 0.0f, 500.0 },
@@ -511,6 +527,12 @@ TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
         { "1/2 at 40 bpm at 96 kHz", 96000.0, 40.0, true, true, 0, 0.0f, 3000.0 },
         { "free 1500 ms at 192 kHz", 192000.0, 150.0, true, false, 2, 1500.0f, 1500.0 },
     };
+
+    // Every note value of the division list at the host's 100 bpm, each its own length.
+    const auto& divisions = getDelayDivisionNames();
+    for (int d = 0; d < divisions.size(); ++d)
+        cases.push_back ({ divisions[d] + " at the host's 100 bpm", 48000.0, 100.0, true, true, d, 0.0f,
+                           noteValueMs (divisions[d], 100.0) });
 
     for (const auto& c : cases)
     {
