@@ -25,6 +25,7 @@ public:
     const float* lfoValues() const { return processor.lfoBuffer.getRawDataPointer(); }
     double lfoPhase() const { return processor.lfoPhase; }
     float lfoHeldValue() const { return processor.lfoHeldValue; }
+    juce::Random& lfoRandom() { return processor.random; }
     float bendTarget() const { return processor.bendTarget; }
     float smoothedBend() const { return processor.smoothedBend; }
     float modWheel() const { return processor.modWheel; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ProcessorRig.h"
+#include "processor/ParameterLayout.h"
 #include "processor/vector/SoftClip.h"
 
 namespace
@@ -23,6 +24,21 @@ int firstAbove (const std::vector<float>& x, size_t from, float threshold)
         if (std::abs (x[i]) > threshold)
             return (int) i;
     return -1;
+}
+
+/** The length in ms of the note value a delay division names at a tempo: "1/n" lasts 4 / n
+    beats, "1/n dotted" half as long again and the triplet "1/n T" two thirds of it. */
+double noteValueMs (const juce::String& name, double bpm)
+{
+    EXPECT_TRUE (name.startsWith ("1/")) << name;
+    double beats = 4.0 / name.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+    if (name.endsWith (" dotted"))
+        beats *= 1.5;
+    else if (name.endsWith (" T"))
+        beats *= 2.0 / 3.0;
+    else
+        EXPECT_TRUE (name.substring (2).containsOnly ("0123456789")) << name;
+    return beats * 60000.0 / bpm;
 }
 } // namespace
 
@@ -185,6 +201,39 @@ TEST (BlockWalk, MetersFollowTheLoudestAmpEnvelopeAndCountVoicesUntilTheirReleas
         EXPECT_EQ (meter.load(), 0.0f);
 }
 
+// Two voices of one deck at very different envelope levels: the deck's meter shows the louder
+// one, in whichever voice slot it sits.
+TEST (BlockWalk, ADecksMeterShowsItsLoudestVoiceWhicheverSlotItSitsIn)
+{
+    ProcessorRig rig;
+    rig.useSingleDeck (Source::saw);
+    rig.set ("D1_AR", 0.02f);
+    auto& voices = rig.probe.voices();
+    const auto levelOf = [&] (size_t slot) { return voices[slot].decks[0].ampEnvelope.level; };
+
+    // C4 held at full level in the first slot; E4 starts in the second on the block's last
+    // sample, one sample into its attack.
+    rig.run (rig.seconds (0.1), 512, { ProcessorRig::noteOn (0, 60) });
+    rig.block (512, { ProcessorRig::noteOn (511, 64) });
+    ASSERT_EQ (rig.processor.activeVoiceCount.load(), 2);
+    ASSERT_EQ (levelOf (0), 1.0f);
+    ASSERT_GT (levelOf (1), 0.0f);
+    ASSERT_LT (levelOf (1), 0.1f);
+    EXPECT_EQ (rig.processor.deckMeters[0].load(), 1.0f);
+
+    // C4 ends; G4 takes the freed first slot on the last sample of a block, while E4 holds
+    // full level in the second.
+    rig.run (rig.seconds (0.1), 512, { ProcessorRig::noteOff (0, 60) });
+    rig.run (rig.seconds (0.3));
+    ASSERT_EQ (rig.processor.activeVoiceCount.load(), 1);
+    rig.block (512, { ProcessorRig::noteOn (511, 67) });
+    ASSERT_EQ (voices[0].note, 67);
+    ASSERT_EQ (rig.processor.activeVoiceCount.load(), 2);
+    ASSERT_LT (levelOf (0), 0.1f);
+    ASSERT_EQ (levelOf (1), 1.0f);
+    EXPECT_EQ (rig.processor.deckMeters[0].load(), 1.0f);
+}
+
 //==============================================================================
 TEST (OutputStage, SoftClipFollowsItsCurveAndStopsAtOne)
 {
@@ -238,6 +287,55 @@ TEST (OutputStage, TheVolumeRampEndsAfterExactlyThirtyMilliseconds)
     rig.set ("VOLUME", -24.0f);
     rig.block (16);
     EXPECT_NEAR (rig.probe.volume().getTargetValue(), 0.0630957f, 1.0e-6f);
+}
+
+// The same note rendered twice, once at a steady volume and once while VOLUME falls by 6 dB:
+// sample by sample, the second is the first through a gain that moves along a straight line
+// to its target in 30 ms, and stays there.
+TEST (OutputStage, TheVolumeRampMovesTheGainEverySample)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int rampLength = 1440;
+    const double target = std::pow (10.0, -6.0 / 20.0);
+
+    ProcessorRig steady (sampleRate), changed (sampleRate);
+    for (auto* rig : { &steady, &changed })
+    {
+        rig->useSingleDeck (Source::saw);
+        rig->run (rig->seconds (0.1), 512, { ProcessorRig::noteOn (0, 45) });
+    }
+    ASSERT_EQ (steady.left, changed.left);
+
+    steady.clearRecording();
+    changed.clearRecording();
+    changed.set ("VOLUME", -6.0f);
+    for (auto* rig : { &steady, &changed })
+        for (const int n : { 500, 37, 700, 1000 })
+            rig->block (n);
+
+    // What went into the output stage's clipper, from what came out of it.
+    const auto unclipped = [] (float y) { return 3.0 * std::tanh (std::atanh ((double) y) / 3.0); };
+
+    double worstError = 0.0;
+    int worstSample = -1, measured = 0;
+    for (size_t i = 0; i < steady.left.size(); ++i)
+    {
+        const double before = unclipped (steady.left[i]);
+        if (std::abs (before) < 0.05)
+            continue;
+
+        const double expectedGain = i + 1 < (size_t) rampLength ? 1.0 + (target - 1.0) * (double) (i + 1) / rampLength : target;
+        const double error = std::abs (unclipped (changed.left[i]) / before - expectedGain);
+        ++measured;
+        if (error > worstError)
+        {
+            worstError = error;
+            worstSample = (int) i;
+        }
+    }
+
+    EXPECT_GT (measured, rampLength);
+    EXPECT_LT (worstError, 2.0e-4) << "at sample " << worstSample;
 }
 
 TEST (OutputStage, ALoudChordNeverLeavesPlusMinusOne)
@@ -363,12 +461,54 @@ TEST (Lfo, RandomChangesOnlyWhereThePhaseWraps)
     EXPECT_EQ (changes, wraps); // a fresh random value at each wrap
 }
 
+// The random shape holds a fresh value drawn evenly from the whole range -1..1 at each turn.
+TEST (Lfo, RandomDrawsSpreadOverTheWholeRange)
+{
+    // A fixed seed keeps the run repeatable; over a thousand draws the bounds below hold for
+    // any seed.
+    ProcessorRig rig (22050.0, 4096);
+    rig.probe.lfoRandom().setSeed (4242);
+    rig.set ("LFO_SHAPE", 4.0f);
+    rig.set ("LFO_RATE", 20.0f);
+
+    std::vector<float> draws;
+    float held = rig.probe.lfoHeldValue();
+    while (draws.size() < 1000)
+    {
+        rig.block (4096);
+        rig.clearRecording();
+        for (int i = 0; i < 4096; ++i)
+        {
+            const float value = rig.probe.lfoValues()[i];
+            if (value != held)
+                draws.push_back (value);
+            held = value;
+        }
+    }
+
+    const auto [lowest, highest] = std::minmax_element (draws.begin(), draws.end());
+    double sum = 0.0;
+    int negative = 0;
+    for (const float value : draws)
+    {
+        sum += value;
+        negative += value < 0.0f ? 1 : 0;
+    }
+
+    EXPECT_GE (*lowest, -1.0f);
+    EXPECT_LT (*lowest, -0.95f);
+    EXPECT_GT (*highest, 0.95f);
+    EXPECT_LE (*highest, 1.0f);
+    EXPECT_NEAR (sum / (double) draws.size(), 0.0, 0.1);
+    EXPECT_NEAR ((double) negative / (double) draws.size(), 0.5, 0.1);
+}
+
 //==============================================================================
 TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
 {
     struct Case
     {
-        const char* name;
+        juce::String name;
         double sampleRate;
         std::optional<double> hostTempo; // nothing: the position has no tempo
         bool playHead;
@@ -378,7 +518,7 @@ TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
         double expectedMs;
     };
 
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         { "1/4 at the host's 120 bpm", 48000.0, 120.0, true, true, 2, 0.0f, 500.0 },
         { "1/4 at the host's 90 bpm", 48000.0, 90.0, true, true, 2, 0.0f, 2000.0 / 3.0 },
         { "1/4 without a play head", 48000.0, {}, false, true, 2, 0.0f, 500.0 },
@@ -387,6 +527,12 @@ TEST (EffectsInTheBlock, TheEchoTimeFollowsTheHostTempoOrItsOwnTime)
         { "1/2 at 40 bpm at 96 kHz", 96000.0, 40.0, true, true, 0, 0.0f, 3000.0 },
         { "free 1500 ms at 192 kHz", 192000.0, 150.0, true, false, 2, 1500.0f, 1500.0 },
     };
+
+    // Every note value of the division list at the host's 100 bpm, each its own length.
+    const auto& divisions = getDelayDivisionNames();
+    for (int d = 0; d < divisions.size(); ++d)
+        cases.push_back ({ divisions[d] + " at the host's 100 bpm", 48000.0, 100.0, true, true, d, 0.0f,
+                           noteValueMs (divisions[d], 100.0) });
 
     for (const auto& c : cases)
     {

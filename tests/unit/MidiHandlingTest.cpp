@@ -142,6 +142,36 @@ TEST (Midi, ThePedalHoldsTheSound)
     EXPECT_EQ (rig.processor.activeVoiceCount.load(), 0);
 }
 
+// Keys let go under the pedal ring on until it comes up, and then every one of them is
+// released, the lowest and the highest key included.
+TEST (Midi, LiftingThePedalReleasesEveryKeyItHeld)
+{
+    for (const int key : { 0, 1, c4, 126, 127 })
+    {
+        SCOPED_TRACE (testing::Message() << "key " << key);
+        Rig rig;
+        rig.useSingleDeck (Source::saw);
+        rig.set ("D1_AR", 0.05f);
+        auto& voice = rig.probe.voices()[0];
+
+        rig.run (rig.seconds (0.3), 512, { Rig::controller (0, 64, 127), Rig::noteOn (0, key), Rig::noteOff (256, key) });
+        EXPECT_TRUE (sounding (voice));
+        EXPECT_EQ (voice.note, key);
+        EXPECT_TRUE (rig.probe.noteSustained()[(size_t) key]);
+        EXPECT_GT (peak (rig.left, (size_t) rig.seconds (0.2), rig.left.size()), 0.01f);
+
+        rig.block (0, { Rig::controller (0, 64, 0) });
+        EXPECT_TRUE (releasedAndActive (voice));
+        EXPECT_FALSE (rig.probe.noteSustained()[(size_t) key]);
+
+        // A release of 0.05 s has ended, and the sound with it, well within half a second.
+        rig.clearRecording();
+        rig.run (rig.seconds (0.5));
+        EXPECT_EQ (rig.probe.countActiveVoices(), 0);
+        EXPECT_EQ (peak (rig.left, (size_t) rig.seconds (0.4), rig.left.size()), 0.0f);
+    }
+}
+
 TEST (Midi, StealingTakesFreeThenOldestReleasedThenOldest)
 {
     // 17 held notes: the 17th takes the voice of the first.
@@ -376,4 +406,35 @@ TEST (Midi, PrepareWhileANoteSoundsSilencesAndForgetsKeysButNotThePedal)
     rig.block (256, { Rig::noteOn (0, 64), Rig::noteOff (100, 64) });
     EXPECT_TRUE (sounding (rig.probe.voices()[0]));
     EXPECT_TRUE (rig.probe.noteSustained()[64]);
+}
+
+//==============================================================================
+// A key put down on the editor's keyboard plays like a MIDI note from the start of the next
+// block, and letting it go releases the voice.
+TEST (Midi, TheOnScreenKeyboardPlaysAndReleasesItsNotes)
+{
+    Rig rig;
+    rig.useSingleDeck (Source::saw);
+    rig.set ("D1_AR", 0.05f);
+    auto& voice = rig.probe.voices()[0];
+
+    rig.processor.keyboardState.noteOn (1, 64, 0.8f);
+    rig.run (rig.seconds (0.2));
+    ASSERT_EQ (rig.probe.countActiveVoices(), 1);
+    EXPECT_TRUE (sounding (voice));
+    EXPECT_EQ (voice.note, 64);
+    EXPECT_NEAR (voice.velocity, 0.8f, 1.0f / 127.0f);
+    EXPECT_TRUE (rig.probe.noteHeld()[64]);
+    EXPECT_GT (peak (rig.left, 0, 32), 0.0f);
+    EXPECT_GT (peak (rig.left, (size_t) rig.seconds (0.1), rig.left.size()), 0.05f);
+
+    rig.processor.keyboardState.noteOff (1, 64, 0.0f);
+    rig.block (64);
+    EXPECT_TRUE (releasedAndActive (voice));
+    EXPECT_FALSE (rig.probe.noteHeld()[64]);
+
+    rig.clearRecording();
+    rig.run (rig.seconds (0.5));
+    EXPECT_EQ (rig.probe.countActiveVoices(), 0);
+    EXPECT_EQ (peak (rig.left, (size_t) rig.seconds (0.4), rig.left.size()), 0.0f);
 }

@@ -212,6 +212,33 @@ TEST_F (PluginState, UserIdsAreResolvedAgainByFile)
     EXPECT_EQ (gone.getCurrentProgram(), 0);
 }
 
+// A host saves a project while a user preset is current and opens it in a new instance:
+// the same preset is current again, by its id, its name and its file, with its sound.
+TEST_F (PluginState, AUserPresetStaysCurrentThroughTheHostsStateIntoAFreshInstance)
+{
+    QuenlorAudioProcessor original;
+    for (const auto* name : { "Air", "Bells" })
+        original.presetManager.savePreset (name, "Keys");
+    setPlainValue (original, "D2_CUT", 1234.5f);
+    const auto name = juce::String::fromUTF8 ("\xc3\x89vening Pad");
+    ASSERT_TRUE (original.saveUserPreset (name, "My Keys"));
+
+    const auto file = presetAt ("My Keys/" + name + ".o42preset");
+    ASSERT_TRUE (file.existsAsFile());
+    ASSERT_EQ (ProcessorProbe (original).userFile(), file);
+    const int id = original.presetId.load();
+    ASSERT_TRUE (PresetId::isUser (id));
+
+    QuenlorAudioProcessor restored;
+    const auto block = stateOf (original);
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (restored.presetId.load(), id);
+    EXPECT_EQ (ProcessorProbe (restored).presetName(), name);
+    EXPECT_EQ (ProcessorProbe (restored).userFile().getFullPathName(), file.getFullPathName());
+    EXPECT_EQ (plainValue (restored, "D2_CUT"), plainValue (original, "D2_CUT"));
+}
+
 TEST_F (PluginState, ResolvingAfter10003MovesTo10005)
 {
     for (const auto* name : { "A", "B", "C", "D", "E" })
