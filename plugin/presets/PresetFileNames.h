@@ -13,10 +13,10 @@ constexpr int maxFileNameBytes = 255;
 int maxWrittenNameBytes (const juce::String& extension);
 
 /** A name made into a file name that every file system holds and the folder walk lists:
-    made of whole characters (withWholeCharacters), trimmed, without line breaks, control characters or the characters that file names
-    cannot hold (the framework's createLegalFileName, which also keeps at most 128
-    characters), trimmed again, and cut at a whole character to at most `maxBytes` bytes.
-    Cleaning a cleaned name changes nothing. */
+    made of whole characters (withWholeCharacters), trimmed, without line breaks, control
+    characters or the characters that file names cannot hold (the framework's
+    createLegalFileName, which also keeps at most 128 characters), trimmed again, and cut at a
+    whole character to at most `maxBytes` bytes. Cleaning a cleaned name changes nothing. */
 juce::String cleanFileName (const juce::String& name, int maxBytes);
 
 /** The text as whole characters. The framework decodes the halves of a UTF-16 surrogate pair

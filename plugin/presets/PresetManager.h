@@ -99,7 +99,8 @@ private:
     static bool fileNewPreset (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name,
                                PresetCopyNumbers& copyNumbers, bool flush);
 
-    /** A copy of a preset document whose "pack" is the pack and whose "name" is the file's. */
+    /** A copy of a preset document whose "pack" is the pack, without the characters a document
+        cannot hold, and whose "name" is the file's. */
     static std::unique_ptr<juce::XmlElement> copyForLibrary (const juce::XmlElement& preset, const juce::String& pack,
                                                              const juce::File& file);
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
-#include <random>
 #include <thread>
 
 #include <fcntl.h>
