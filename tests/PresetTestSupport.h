@@ -6,7 +6,23 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorProbe.h"
+#include "presets/FileSystemSeams.h"
 #include "presets/PresetManager.h"
+
+/** Lets a test change the library's file system seams, and puts them back as they were at the
+    end of its scope. */
+class ScopedFileSystemSeams
+{
+public:
+    ScopedFileSystemSeams() : saved (fileSystemSeams()) {}
+    ~ScopedFileSystemSeams() { fileSystemSeams() = saved; }
+
+    FileSystemSeams* operator->() { return &fileSystemSeams(); }
+
+private:
+    FileSystemSeams saved;
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileSystemSeams)
+};
 
 class PresetFolderTest : public ::testing::Test
 {
@@ -36,6 +52,18 @@ protected:
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE42_PRESET " + attributes + ">"
              + "<PARAMS>" + params + "</PARAMS></ORVANE42_PRESET>\n";
+    }
+
+    /** A pack document holding one preset for each entry of `presetAttributes`, written as it
+        stands into that preset's tag. */
+    static juce::String packText (const juce::String& rootAttributes, const juce::StringArray& presetAttributes,
+                                  const juce::String& packTag = "ORVANE42_PACK", const juce::String& presetTag = "ORVANE42_PRESET")
+    {
+        juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " " + rootAttributes + ">\n");
+        for (const auto& attributes : presetAttributes)
+            text << "  <" << presetTag << " " << attributes << "><PARAMS><PARAM id=\"D1_LEVEL\" value=\"0.5\"/></PARAMS></"
+                 << presetTag << ">\n";
+        return text + "</" + packTag + ">\n";
     }
 
     juce::File presetAt (const juce::String& relativePath) const { return presetFolder.getChildFile (relativePath); }

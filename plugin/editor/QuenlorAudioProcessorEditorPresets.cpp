@@ -348,7 +348,7 @@ void QuenlorAudioProcessorEditor::importPresetFile (const juce::File& file)
 void QuenlorAudioProcessorEditor::showExportChooser (const juce::String& packName)
 {
     // A pack's folder name may take all the bytes a file name holds: the suggested file name
-    // gives up its last characters to the extension and to the temporary file's suffix.
+    // gives up its last characters to the extension and to what its temporary file's name adds.
     const juce::String extension (PresetManager::packExtension);
     const auto fileName = cleanFileName (packName, maxWrittenNameBytes (extension)) + extension;
     const auto startFile = literalChild (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), fileName);

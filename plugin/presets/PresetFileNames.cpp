@@ -69,8 +69,8 @@ juce::String cleanFileName (const juce::String& name, int maxBytes)
 
 int maxWrittenNameBytes (const juce::String& extension)
 {
-    constexpr int temporaryNameSuffixBytes = 5 + 8;
-    return maxFileNameBytes - temporaryNameSuffixBytes - (int) extension.getNumBytesAsUTF8();
+    constexpr int temporaryNameExtraBytes = 1 + 4 + 8;
+    return maxFileNameBytes - temporaryNameExtraBytes - (int) extension.getNumBytesAsUTF8();
 }
 
 juce::String fitUtf8Bytes (const juce::String& text, int maxBytes)

@@ -7,9 +7,9 @@
 /** Longest file or folder name, in UTF-8 bytes, that common file systems hold. */
 constexpr int maxFileNameBytes = 255;
 
-/** Longest name, in UTF-8 bytes, of a file with this extension that XmlElement::writeTo
-    writes: it writes a temporary file beside its target first, whose name adds "_temp" and
-    up to eight hex digits before the extension, and both names must fit. */
+/** Longest name without the extension, in UTF-8 bytes, of a file with this extension that the
+    plug-in writes: FileWriter writes a temporary file beside its target first, whose name adds
+    "." before it and ".tmp" and eight hex digits after it, and both names must fit. */
 int maxWrittenNameBytes (const juce::String& extension);
 
 /** A name made into a file name that every file system holds and the folder walk lists:

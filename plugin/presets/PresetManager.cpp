@@ -5,13 +5,7 @@
 #include <map>
 #include <set>
 
-#if ! JUCE_WINDOWS
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
+#include "FileWriter.h"
 #include "PresetCopyNumbers.h"
 #include "PresetFileNames.h"
 #include "Trash.h"
@@ -33,8 +27,8 @@ juce::String nameWithoutExtension (const juce::File& file)
 /** True when no folder between the preset folder and the file is a symbolic link, so that
     writing or removing the file stays inside the preset folder's real path. The preset folder
     itself may be a link, or lie below one. A file that is itself a link is safe: a write
-    replaces the link (the framework writes a temporary file beside it and renames it over
-    the link) and a removal removes the link, never what it points to. */
+    replaces the link (FileWriter renames its temporary file over it) and a removal removes
+    the link, never what it points to. */
 bool isReachedWithoutLinks (const juce::File& file, const juce::File& presetFolder)
 {
     for (auto folder = file.getParentDirectory(); folder != presetFolder; folder = folder.getParentDirectory())
@@ -42,97 +36,6 @@ bool isReachedWithoutLinks (const juce::File& file, const juce::File& presetFold
             return false;
 
     return true;
-}
-
-/** How writing a new preset file ended. */
-enum class NewFile
-{
-    written,
-    nameTaken, // something of that name appeared since it was chosen: nothing was written
-    failed
-};
-
-/** Gives the finished temporary file the target's name only while no file, folder or link
-    holds that name, in one step: another instance of the plug-in sharing the preset folder
-    may have written a file of that name since this one chose it, and a plain rename would
-    replace that file. */
-NewFile moveWithoutReplacing (const juce::File& temporary, const juce::File& target)
-{
-#if JUCE_WINDOWS
-    // Not one step here: the framework's move replaces an existing target.
-    if (target.exists())
-        return NewFile::nameTaken;
-
-    return temporary.moveFileTo (target) ? NewFile::written : NewFile::failed;
-#else
-    const auto from = temporary.getFullPathName().toStdString();
-    const auto to = target.getFullPathName().toStdString();
-
-#if JUCE_LINUX
-    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return NewFile::written;
-
-    // A file system that cannot rename without replacing gets the hard link below.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
-#endif
-
-    // A link is only made under a name that is free; the temporary name is then let go.
-    if (::link (from.c_str(), to.c_str()) != 0)
-        return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
-
-    ::unlink (from.c_str());
-    return NewFile::written;
-#endif
-}
-
-/** Writes a new preset file that replaces nothing. The document goes to a temporary file
-    beside the target, which takes the target's name only once written whole and only if the
-    name is still free. With `flush` the file reaches the disk before it is named, as with
-    XmlElement::writeTo; a pack import instead flushes once for all its presets (flushToDisk),
-    since waiting for every file would take most of a large import. */
-NewFile writeNewFile (const juce::XmlElement& document, const juce::File& target, bool flush)
-{
-    juce::MemoryOutputStream text;
-    document.writeTo (text);
-
-    juce::TemporaryFile temporary (target);
-
-    {
-        // Unbuffered, so that a failed write shows in the result instead of being lost on closing.
-        juce::FileOutputStream out (temporary.getFile(), 0);
-
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return NewFile::failed;
-
-        if (flush)
-        {
-            out.flush();
-
-            if (out.getStatus().failed())
-                return NewFile::failed;
-        }
-    }
-
-    return moveWithoutReplacing (temporary.getFile(), target);
-}
-
-/** Flushes to the disk everything written to the file system that holds the folder. */
-void flushToDisk (const juce::File& folder)
-{
-#if JUCE_LINUX
-    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-    if (fd >= 0)
-    {
-        ::syncfs (fd);
-        ::close (fd);
-    }
-#elif ! JUCE_WINDOWS
-    ::sync();
-#else
-    juce::ignoreUnused (folder);
-#endif
 }
 } // namespace
 
@@ -222,7 +125,9 @@ juce::File PresetManager::savePreset (const juce::String& name, const juce::Stri
 
     file.getParentDirectory().createDirectory();
 
-    if (! createPresetXml (trimmedName, packName.trim())->writeTo (file))
+    using FileWriter::Flush, FileWriter::Placement, FileWriter::Result;
+
+    if (FileWriter::writeXml (*createPresetXml (trimmedName, packName.trim()), file, Placement::replacing, Flush::beforeNaming) != Result::written)
         return {};
 
     rescan();
@@ -339,11 +244,11 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 bool PresetManager::writePresetToLibrary (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name)
 {
     PresetCopyNumbers copyNumbers (presetExtension, maxPresetNameBytes);
-    return fileNewPreset (preset, pack, name, copyNumbers, /* flush */ true);
+    return fileNewPreset (preset, pack, name, copyNumbers, FileWriter::Flush::beforeNaming);
 }
 
 bool PresetManager::fileNewPreset (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name,
-                                   PresetCopyNumbers& copyNumbers, bool flush)
+                                   PresetCopyNumbers& copyNumbers, FileWriter::Flush flush)
 {
     if (cleansToNothing (name))
         return false;
@@ -360,10 +265,11 @@ bool PresetManager::fileNewPreset (const juce::XmlElement& preset, const juce::S
     for (auto target = file.existsAsFile() ? copyNumbers.findFreeFile (folder, nameWithoutExtension (file)) : file;;
          target = copyNumbers.findFreeFile (folder, nameWithoutExtension (file)))
     {
-        const auto result = writeNewFile (*copyForLibrary (preset, pack, target), target, flush);
+        using FileWriter::Placement, FileWriter::Result;
+        const auto result = FileWriter::writeXml (*copyForLibrary (preset, pack, target), target, Placement::withoutReplacing, flush);
 
-        if (result != NewFile::nameTaken)
-            return result == NewFile::written;
+        if (result != Result::nameTaken)
+            return result == Result::written;
     }
 }
 
@@ -397,13 +303,13 @@ int PresetManager::importFile (const juce::File& file)
 
             const auto name = child->getStringAttribute ("name", "Preset " + juce::String (written + 1));
 
-            if (fileNewPreset (*child, packName, name, copyNumbers, /* flush */ false))
+            if (fileNewPreset (*child, packName, name, copyNumbers, FileWriter::Flush::byCaller))
                 ++written;
         }
 
         // One flush for the whole pack: the presets are copies of the pack file, which stays.
         if (written > 0)
-            flushToDisk (getUserPresetFolder());
+            FileWriter::flushFileSystem (getUserPresetFolder());
     }
     else if (hasTagNameIgnoringCase (*root, "ORVANE42_PRESET"))
     {
@@ -446,5 +352,6 @@ bool PresetManager::exportPack (const juce::String& packName, const juce::File& 
     if (pack.getNumChildElements() == 0)
         return false;
 
-    return pack.writeTo (packFile);
+    using FileWriter::Flush, FileWriter::Placement, FileWriter::Result;
+    return FileWriter::writeXml (pack, packFile, Placement::replacing, Flush::beforeNaming) == Result::written;
 }

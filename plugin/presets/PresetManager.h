@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FileWriter.h"
 #include "UserPreset.h"
 
 class PresetCopyNumbers;
@@ -94,10 +95,10 @@ private:
         that is taken the next free copy. A file is never replaced, not even one that another
         instance sharing the folder writes after its name was chosen: the copy takes the next
         number then. Creates the pack folder. False when the name cleans to nothing, the pack
-        folder is reached through a symbolic link, or nothing could be written. With `flush`
-        the file reaches the disk before it is named (see writeNewFile). */
+        folder is reached through a symbolic link, or nothing could be written. `flush` says
+        when the file reaches the disk (see FileWriter). */
     static bool fileNewPreset (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name,
-                               PresetCopyNumbers& copyNumbers, bool flush);
+                               PresetCopyNumbers& copyNumbers, FileWriter::Flush flush);
 
     /** A copy of a preset document whose "pack" is the pack, without the characters a document
         cannot hold, and whose "name" is the file's. */

@@ -7,19 +7,6 @@
 // Importing preset and pack files into the library, exporting packs, and files that are
 // broken or hostile.
 
-namespace
-{
-juce::String packText (const juce::String& rootAttributes, const juce::StringArray& presetAttributes,
-                       const juce::String& packTag = "ORVANE42_PACK", const juce::String& presetTag = "ORVANE42_PRESET")
-{
-    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + packTag + " " + rootAttributes + ">\n");
-    for (const auto& attributes : presetAttributes)
-        text << "  <" << presetTag << " " << attributes << "><PARAMS><PARAM id=\"D1_LEVEL\" value=\"0.5\"/></PARAMS></"
-             << presetTag << ">\n";
-    return text + "</" + packTag + ">\n";
-}
-} // namespace
-
 using PresetImport = PresetFolderTest;
 
 TEST_F (PresetImport, PackFilesNameTheirPackAndNumberUnnamedPresetsByWrittenCount)
