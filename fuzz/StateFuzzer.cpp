@@ -1,5 +1,6 @@
 // The host's state blob: setStateInformation with the input as it stands, then a few
-// short blocks with notes.
+// short blocks with notes; then the state the plug-in writes must restore the same
+// parameters into another instance, as a host reopening its project does.
 
 #include "FuzzSupport.h"
 
@@ -33,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             if (! std::isfinite (buffer.getSample (channel, i)))
                 std::abort();
+
+    // What a parameter plays is what the next state holds: text that the parser read one way
+    // and a value tree kept another (an attribute given twice) would come back otherwise.
+    static QuenlorAudioProcessor reopened;
+    reopened.loadFactoryPreset (1);
+
+    if (outside::firstParameterChangedOnReopening (processor, reopened).isNotEmpty())
+        std::abort();
 
     return 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // Hands one outside input to every door through which the plug-in reads outside data: the
-// host's state blob (followed by a short block with notes), a preset or pack file imported
-// into the library, and a preset file loaded from the library. Shared by the tests and the
-// fuzzing harnesses.
+// host's state blob (followed by a short block with notes, and the state written then
+// reopened), a preset or pack file imported into the library, and a preset file loaded from
+// the library. Shared by the tests and the fuzzing harnesses.
 
 #include <cstring>
 
@@ -37,6 +37,29 @@ inline void restoreAndPlay (QuenlorAudioProcessor& processor, const void* data, 
         processor.processBlock (buffer, midi);
         midi.clear();
     }
+}
+
+/** The ID of the first parameter that plays otherwise in `reopened` once that instance has
+    restored the state this one writes, as a host reopening its project does; empty when every
+    parameter comes back as it plays here. */
+inline juce::String firstParameterChangedOnReopening (QuenlorAudioProcessor& processor, QuenlorAudioProcessor& reopened)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    reopened.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (auto* parameter : processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& id = ranged->getParameterID();
+
+            if (processor.apvts.getRawParameterValue (id)->load() != reopened.apvts.getRawParameterValue (id)->load())
+                return id;
+        }
+    }
+
+    return {};
 }
 
 /** Writes the bytes to a file of the given name, replacing it. */

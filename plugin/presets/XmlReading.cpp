@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -167,8 +168,10 @@ private:
 
     bool skipComment() noexcept { return skipPast (p + 4, "-->"); }
 
-    /** A start tag: an ASCII name, then attributes `name="value"` or `name='value'`
-        separated by white space, then ">" or "/>". */
+    /** A start tag: an ASCII name, then attributes `name="value"` or `name='value'`, each
+        after white space and each name once, then ">" or "/>". The framework's parser would
+        take attributes run together, and keep every one of a repeated name: it reads the first,
+        while a value tree made of it writes the last. */
     bool skipStartTag (bool& selfClosing)
     {
         ++p;
@@ -179,8 +182,11 @@ private:
         while (p != end && isNameChar (*p))
             ++p;
 
+        attributeNames.clear();
+
         for (int attributes = 0;; ++attributes)
         {
+            const auto* const afterValue = p;
             skipWhiteSpace();
 
             if (p == end)
@@ -190,21 +196,25 @@ private:
             {
                 ++p;
                 selfClosing = false;
-                return true;
+                return eachNameOnce();
             }
 
             if (startsWith ("/>"))
             {
                 p += 2;
                 selfClosing = true;
-                return true;
+                return eachNameOnce();
             }
 
-            if (! isNameChar (*p) || attributes == maxXmlAttributes)
+            if (p == afterValue || ! isNameChar (*p) || attributes == maxXmlAttributes)
                 return false;
+
+            const auto* const name = p;
 
             while (p != end && isNameChar (*p))
                 ++p;
+
+            attributeNames.emplace_back (name, (size_t) (p - name));
 
             skipWhiteSpace();
 
@@ -237,6 +247,14 @@ private:
 
             ++p;
         }
+    }
+
+    /** True when no two attributes of the tag just read have the same name. Names are
+        compared exactly, as XML compares them. */
+    bool eachNameOnce()
+    {
+        std::sort (attributeNames.begin(), attributeNames.end());
+        return std::adjacent_find (attributeNames.begin(), attributeNames.end()) == attributeNames.end();
     }
 
     /** One of the five predefined entities (the parser ignores their case) or a character
@@ -288,6 +306,7 @@ private:
     const char* p;
     const char* const end;
     const int maxDepth;
+    std::vector<std::string_view> attributeNames; // of the tag being read
 };
 } // namespace
 

@@ -6,9 +6,11 @@
 // state blob. The framework's parser is only safe on text it was written for: it recurses
 // once per nesting level, loops for ever on a processing instruction inside an element,
 // reads past the end of an unterminated character reference, expands DTD entities without
-// limit and lets a parse error inside a tag resume as content. These readers therefore let
-// the framework see only text that passes a strict scan of its own (isXmlSafeToParse), and
-// they refuse text that is not valid UTF-8.
+// limit, lets a parse error inside a tag resume as content, and keeps an attribute given
+// twice in one element (the first is read, while a value tree made of it keeps the last,
+// which the next state written holds). These readers therefore let the framework see only
+// text that passes a strict scan of its own (isXmlSafeToParse), and they refuse text that is
+// not valid UTF-8.
 
 /** Deepest element nesting accepted. The plug-in's own documents nest four levels at most. */
 constexpr int maxXmlNestingDepth = 256;
@@ -25,8 +27,9 @@ constexpr juce::int64 maxXmlFileSize = 128 * 1024 * 1024;
     for the framework's parser: before the root element only white space, comments and
     processing instructions such as the XML declaration; no DOCTYPE or other declaration;
     no processing instruction inside the root element; tags made of ASCII names and
-    quoted attributes (at most maxXmlAttributes on one element); only the five predefined entities and character references to
-    legal characters; no element nested deeper than `maxDepth` levels; and the root element
+    quoted attributes, each after white space and each name once (at most maxXmlAttributes on
+    one element); only the five predefined entities and character references to legal
+    characters; no element nested deeper than `maxDepth` levels; and the root element
     closed. Whatever follows the root element is not read by the parser and not looked at. */
 bool isXmlSafeToParse (const juce::String& text, int maxDepth = maxXmlNestingDepth);
 

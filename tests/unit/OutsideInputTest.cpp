@@ -111,6 +111,9 @@ TEST (SafeXmlScan, AcceptsWhatThePlugInWritesAndPlainXml)
         "<A> <!-- <?p?> --> x </A>",
         "<A/><?after the root?> anything &#x",
         "<A b=\"&#10;&#x10FFFF;\">t</A >",
+        "<A b='1'/>",
+        // Names that differ in case are two attributes.
+        "<A b='1' B='2'/>",
     };
 
     for (const auto& text : accepted)
@@ -155,6 +158,12 @@ TEST (SafeXmlScan, RefusesWhatTheFrameworkMisreads)
         "<R><A <!-- c --> b='1'/></R>",
         "<R>< A/></R>",
         "<R><A b='1'c/></R>",
+        // Attributes run together, and a name given twice: the parser reads the first value,
+        // while a value tree made of it keeps the last.
+        "<PARAM id=\"D1_LEVEL\"id=\"D1_CUT\" value=\"0.2\"/>",
+        "<R><A b='1'c='2'></A></R>",
+        "<PARAM id=\"D1_CUT\" value=\"7000.0\" value=\"-5\"/>",
+        "<R><A b='1' c='2' b='1'/></R>",
         juce::String::fromUTF8 ("<R><\xc3\xa9/></R>"),
         // Anything but white space, comments and processing instructions before the root.
         "x<A/>",
@@ -475,6 +484,10 @@ TEST_F (OutsideInput, EveryInputFuzzingFoundIsHarmlessThroughEveryDoor)
                 for (int channel = 0; channel < 2; ++channel)
                     for (int i = 0; i < buffer.getNumSamples(); ++i)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << label;
+
+                QuenlorAudioProcessor reopened;
+                reopened.loadFactoryPreset (1);
+                EXPECT_EQ (outside::firstParameterChangedOnReopening (processor, reopened), "") << label;
             }
 
             QuenlorAudioProcessor processor;

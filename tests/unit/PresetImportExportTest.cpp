@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include <cstring>
 #include <string>
 
 #include "presets/XmlReading.h"
@@ -405,6 +406,8 @@ TEST_F (HostilePresetFiles, BrokenDocumentsReportNothingAndNeverCrash)
     for (int i = 0; i < 200000; ++i)
         quotedDeep += "<a b=\"/>\" c='>'>";
 
+    const auto blockOf = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+
     juce::MemoryBlock notUtf8;
     const char bytes[] = "<ORVANE42_PRESET name=\"\xff\xfe\xc0\x80\xe9\" pack=\"Bad\"><PARAMS/></ORVANE42_PRESET>";
     notUtf8.append (bytes, sizeof (bytes) - 1);
@@ -416,6 +419,8 @@ TEST_F (HostilePresetFiles, BrokenDocumentsReportNothingAndNeverCrash)
         juce::MemoryBlock ("<ORVANE42_PRESET name=\"\xe2\x82", 24),
         juce::MemoryBlock ("\xef\xbb\xbf", 3),
         juce::MemoryBlock(),
+        blockOf ("<ORVANE42_PRESET name=\"Twice\" pack=\"Bad\"><PARAMS><PARAM id=\"D1_CUT\" value=\"7000.0\" value=\"-5\"/></PARAMS></ORVANE42_PRESET>"),
+        blockOf ("<ORVANE42_PACK name=\"Bad\"><ORVANE42_PRESET name=\"Run\"pack=\"Bad\"><PARAMS/></ORVANE42_PRESET></ORVANE42_PACK>"),
     };
 
     const auto writeBytes = [] (const juce::File& file, const juce::MemoryBlock& data) {

@@ -92,6 +92,10 @@ TEST_F (PluginState, RejectedBlobsLeaveThePluginAsItWas)
     for (int i = 0; i < 300000; ++i)
         deep += "<PARAMS>";
 
+    // Text a value tree would keep, while the parameter plays something else.
+    const juce::String level ("id=\"D1_LEVEL\" value=\"0.125\"");
+    ASSERT_TRUE (good.contains (level));
+
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
         { "8 bytes", juce::MemoryBlock (blobOf (good).getData(), 8) },
         { "other magic", blobOf (good, -1, "VC1!") },
@@ -101,6 +105,9 @@ TEST_F (PluginState, RejectedBlobsLeaveThePluginAsItWas)
         { "not XML", blobOf ("PARAMS presetId=7") },
         { "too deep", blobOf (juce::String (deep)) },
         { "not UTF-8", blobOf (juce::String::fromUTF8 ("<PARAMS presetName=\"") + "\xff\xfe\"/>") },
+        { "a repeated attribute", blobOf (good.replace (level, level + " value=\"-5\"")) },
+        { "attributes run together", blobOf (good.replace (level, "id=\"D1_LEVEL\"value=\"0.125\"")) },
+        { "a repeated id", blobOf (good.replace (level, "id=\"D1_LEVEL\" id=\"D1_CUT\" value=\"0.125\"")) },
     };
 
     for (const auto& [label, blob] : cases)
