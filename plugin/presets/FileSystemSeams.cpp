@@ -22,6 +22,6 @@ int systemRenameWithoutReplacing (const char* from, const char* to)
 
 FileSystemSeams& fileSystemSeams()
 {
-    static FileSystemSeams seams { {}, systemRenameWithoutReplacing, ::link };
+    static FileSystemSeams seams { {}, {}, systemRenameWithoutReplacing, ::link };
     return seams;
 }

@@ -13,6 +13,10 @@ struct FileSystemSeams
         to the other. */
     std::function<void (const juce::File& temporary, const juce::File& target)> beforeRenaming;
 
+    /** Called with a pack folder whose last preset a deletion has just moved to the trash,
+        just before the folder is removed. */
+    std::function<void (const juce::File& folder)> beforeRemovingEmptiedFolder;
+
     /** A rename that never replaces (renameat2 with RENAME_NOREPLACE where the system has it),
         and a hard link: each returns 0, or -1 with errno set, like the system call. */
     int (*renameWithoutReplacing) (const char* from, const char* to);

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "FileSystemSeams.h"
 #include "FileWriter.h"
 #include "PresetCopyNumbers.h"
 #include "PresetFileNames.h"
@@ -154,7 +155,12 @@ bool PresetManager::deletePreset (int index)
         // so a preset that another instance has just saved into the pack stays, and so does
         // its folder.
         if (folder != presetFolder)
+        {
+            if (const auto& beforeRemoving = fileSystemSeams().beforeRemovingEmptiedFolder)
+                beforeRemoving (folder);
+
             folder.deleteFile();
+        }
     }
 
     rescan();

@@ -1,7 +1,5 @@
 #include "PresetTestSupport.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -138,72 +136,38 @@ TEST_F (PresetLibrary, DeletingRemovesAnEmptiedPackFolderButNeverThePresetFolder
 
 TEST_F (PresetLibrary, APresetWrittenWhileItsPackIsEmptiedIsNeverDeletedWithTheFolder)
 {
-    // Another instance sharing the library can write a preset into a pack just as this one
-    // deletes the pack's last preset and removes the emptied folder. Each round writes one file
-    // into the folder, a little later than the round before, so that the rounds together cover
-    // the whole deletion: a file that was written must stay, whichever came first.
+    // Another instance sharing the library writes a preset into a pack at the worst moment:
+    // this one has just moved the pack's last preset to the trash and is about to remove the
+    // emptied folder. Whatever the deletion found while it looked, the new preset stays.
     QuenlorAudioProcessor processor;
     auto& manager = processor.presetManager;
-    using Clock = std::chrono::steady_clock;
+    const auto last = manager.savePreset ("Last", "Keys");
+    const auto other = presetAt ("Keys/Other.o42preset");
 
-    const auto deleteLastPresetOfPack = [&] (const juce::String& pack) {
-        const auto file = writeFile (presetAt (pack + "/" + pack + ".o42preset"), "x");
-        manager.rescan();
-        const auto& presets = manager.presets;
-        const auto found = std::find_if (presets.begin(), presets.end(), [&] (const UserPreset& p) { return p.file == file; });
-        return found != presets.end() && manager.deletePreset ((int) (found - presets.begin()));
+    ScopedFileSystemSeams seams;
+    int removals = 0;
+
+    seams->beforeRemovingEmptiedFolder = [&] (const juce::File& folder) {
+        ++removals;
+        EXPECT_EQ (folder, presetAt ("Keys"));
+        EXPECT_FALSE (last.exists());
+
+        // Written only into the folder as it is, never into one made again.
+        const auto descriptor = ::open (other.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (descriptor, 0);
+        EXPECT_EQ (::write (descriptor, "x", 1), 1);
+        ::close (descriptor);
     };
 
-    // How long one deletion takes here, alone.
-    auto deletionTime = Clock::duration::max();
-    for (int round = 0; round < 5; ++round)
-    {
-        const auto start = Clock::now();
-        ASSERT_TRUE (deleteLastPresetOfPack ("Alone " + juce::String (round)));
-        deletionTime = std::min (deletionTime, Clock::now() - start);
-    }
+    EXPECT_TRUE (manager.deletePreset (0));
+    EXPECT_EQ (removals, 1);
+    EXPECT_EQ (other.loadFileAsString(), "x");
+    EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Keys/Other" }));
 
-    constexpr int rounds = 400;
-    int written = 0;
-
-    for (int round = 0; round < rounds; ++round)
-    {
-        const auto pack = "Keys " + juce::String (round);
-        const auto other = presetAt (pack + "/Other.o42preset");
-        const auto delay = deletionTime * (round % 100) / 80;
-        std::atomic<bool> go { false };
-        bool otherWritten = false;
-
-        std::thread otherInstance ([&] {
-            while (! go.load())
-            {
-            }
-
-            for (const auto start = Clock::now(); Clock::now() - start < delay;)
-            {
-            }
-
-            // Written only into the folder as it is, never into one made again.
-            const auto descriptor = ::open (other.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            otherWritten = descriptor >= 0;
-            if (descriptor >= 0)
-                ::close (descriptor);
-        });
-
-        go = true;
-        EXPECT_TRUE (deleteLastPresetOfPack (pack));
-        otherInstance.join();
-
-        if (otherWritten)
-        {
-            EXPECT_TRUE (other.existsAsFile()) << pack;
-            ++written;
-        }
-
-        presetAt (pack).deleteRecursively();
-    }
-
-    EXPECT_GT (written, 0);
+    // With nothing written meanwhile, the emptied folder goes.
+    seams->beforeRemovingEmptiedFolder = nullptr;
+    EXPECT_TRUE (manager.deletePreset (0));
+    EXPECT_FALSE (presetAt ("Keys").exists());
 }
 
 TEST_F (PresetLibrary, ApplyingSetsListedValuesSnappedAndEverythingElseToDefault)
