@@ -101,7 +101,7 @@ bool moveItem (const juce::File& item, const juce::File& target)
     return item.moveFileTo (target);
 }
 
-bool moveToHomeTrash (const juce::File& file)
+bool moveToHomeTrash (const juce::File& file, juce::Time deletionTime)
 {
     const auto trash = getHomeTrashFolder();
     const auto filesFolder = trash.getChildFile ("files");
@@ -110,7 +110,7 @@ bool moveToHomeTrash (const juce::File& file)
     if (! (createPrivateFolder (trash) && createPrivateFolder (filesFolder) && createPrivateFolder (infoFolder)))
         return false;
 
-    const auto info = createTrashInfo (file, juce::Time::getCurrentTime());
+    const auto info = createTrashInfo (file, deletionTime);
 
     // Each try either meets a name that an item already in the trash holds, and there are
     // only so many of those, or ends the loop.
@@ -142,14 +142,15 @@ bool moveToHomeTrash (const juce::File& file)
 #endif
 } // namespace
 
-bool Trash::moveToTrash (const juce::File& file)
+bool Trash::moveToTrash (const juce::File& file, juce::Time deletionTime)
 {
     if (! isPresent (file))
         return true;
 
 #if JUCE_LINUX || JUCE_BSD
-    return moveToHomeTrash (file) && ! isPresent (file);
+    return moveToHomeTrash (file, deletionTime) && ! isPresent (file);
 #else
+    juce::ignoreUnused (deletionTime);
     return file.moveToTrash() && ! isPresent (file);
 #endif
 }

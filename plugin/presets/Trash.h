@@ -25,6 +25,7 @@ namespace Trash
 /** Moves the file, or a symbolic link itself (never what it points to), into the user's
     trash. True when nothing is left at the file's path afterwards: it now lies in the trash,
     or there was nothing there. False when it could not be moved; then it stays where it was,
-    and no information file is left for it in the trash. */
-bool moveToTrash (const juce::File& file);
+    and no information file is left for it in the trash. The information file records
+    `deletionTime` as the time of the deletion. */
+bool moveToTrash (const juce::File& file, juce::Time deletionTime = juce::Time::getCurrentTime());
 } // namespace Trash

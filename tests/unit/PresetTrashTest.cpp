@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "PresetTestSupport.h"
+#include "presets/Trash.h"
 
 namespace
 {
@@ -137,6 +138,32 @@ TEST_F (PresetTrash, AMissingTrashIsCreatedAndEachPresetGetsItsInformationAndAFr
     // The emptied pack folder is removed as before.
     EXPECT_FALSE (presetAt ("Keys & Co").exists());
     EXPECT_TRUE (manager.presets.empty());
+}
+
+TEST_F (PresetTrash, TheInformationFileRecordsTheDeletionTimeAsYearMonthDayAndTime)
+{
+    // Local times whose day and month differ, with fields of one digit and an afternoon hour.
+    const struct
+    {
+        juce::Time deletionTime;
+        const char* recorded;
+    } cases[] = {
+        { juce::Time (2027, 2, 4, 17, 6, 7, 0, true), "DeletionDate=2027-03-04T17:06:07" },
+        { juce::Time (2026, 11, 25, 0, 0, 0, 0, true), "DeletionDate=2026-12-25T00:00:00" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.recorded);
+        home.getChildFile (".local").deleteRecursively();
+        const auto file = writeFile (presetAt ("Keys/Lead.o42preset"), "lead");
+
+        ASSERT_TRUE (Trash::moveToTrash (file, c.deletionTime));
+
+        juce::StringArray lines;
+        lines.addLines (defaultTrash().getChildFile ("info/Lead.o42preset.trashinfo").loadFileAsString());
+        EXPECT_EQ (lines[2], c.recorded);
+    }
 }
 
 TEST_F (PresetTrash, TheTrashIsInTheDataHomeWhenThatIsAnAbsolutePath)
