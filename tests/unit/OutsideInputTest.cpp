@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <thread>
@@ -200,6 +201,44 @@ TEST (SafeXmlScan, RefusesWhatTheFrameworkMisreads)
         manyAttributes << " a" << i << "=''";
     EXPECT_TRUE (isXmlSafeToParse (manyAttributes + "/>"));
     EXPECT_FALSE (isXmlSafeToParse (manyAttributes + " b=''/>"));
+}
+
+TEST (StrictUtf8, EachLeadBytesShortestFormsAreReadAndNothingBeyondThem)
+{
+    const struct
+    {
+        const char* bytes;
+        bool wellFormed;
+    } cases[] = {
+        { "\xc2\x80", true },          // U+0080, the first character of two bytes
+        { "\xdf\xbf", true },          // U+07FF, the last
+        { "\xe0\xa0\x80", true },      // U+0800, the first of three
+        { "\xef\xbc\x88", true },      // U+FF08, a fullwidth bracket
+        { "\xed\x9f\xbf", true },      // U+D7FF, just below the surrogates
+        { "\xf0\x90\x80\x80", true },  // U+10000, the first of four
+        { "\xf4\x8f\xbf\xbf", true },  // U+10FFFF, the last character there is
+        { "\xc0\x80", false },         // U+0000 in two bytes
+        { "\xc1\xbf", false },         // U+007F in two bytes
+        { "\xe0\x9f\xbf", false },     // U+07FF in three
+        { "\xed\xa0\x80", false },     // U+D800, a surrogate
+        { "\xf0\x8f\xbf\xbf", false }, // U+FFFF in four
+        { "\xf4\x90\x80\x80", false }, // beyond U+10FFFF
+        { "\xf5\x80\x80\x80", false }, // a lead byte of nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto characters = juce::String::toHexString (c.bytes, (int) std::strlen (c.bytes));
+        const std::string text = std::string ("<A b=\"x") + c.bytes + "\">y" + c.bytes + "</A>";
+        const auto parsed = parseXmlData (text.data(), text.size());
+        EXPECT_EQ (parsed != nullptr, c.wellFormed) << characters;
+
+        if (parsed != nullptr)
+        {
+            EXPECT_EQ (parsed->getStringAttribute ("b"), "x" + juce::String::fromUTF8 (c.bytes)) << characters;
+            EXPECT_EQ (parsed->getAllSubText(), "y" + juce::String::fromUTF8 (c.bytes)) << characters;
+        }
+    }
 }
 
 TEST (OutsideNumbers, ReadLikeTheFrameworkWithoutOverflow)
