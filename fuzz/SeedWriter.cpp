@@ -4,6 +4,33 @@
 
 #include "FuzzSupport.h"
 
+namespace
+{
+/** The text as UTF-16 after a little-endian byte order mark, with a surrogate pair for every
+    character beyond U+FFFF. (File::replaceWithText would write one 16-bit unit for each
+    character and so lose the high bits of those.) */
+juce::MemoryBlock littleEndianUtf16 (const juce::String& text)
+{
+    juce::MemoryOutputStream bytes; // writeShort writes the low byte first
+    bytes.writeShort ((short) 0xfeff);
+
+    for (const auto character : text)
+    {
+        if (character < 0x10000)
+        {
+            bytes.writeShort ((short) character);
+        }
+        else
+        {
+            bytes.writeShort ((short) (0xd800 + ((character - 0x10000) >> 10)));
+            bytes.writeShort ((short) (0xdc00 + ((character - 0x10000) & 0x3ff)));
+        }
+    }
+
+    return bytes.getMemoryBlock();
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -38,8 +65,11 @@ int main (int argc, char** argv)
     // encoding writes as a surrogate pair.
     const auto keys = juce::String::charToString (0x1f3b9);
     for (const auto& file : { processor.presetManager.presets.front().file, out.getChildFile ("pack/Seeds.o42pack") })
+    {
+        const auto text = littleEndianUtf16 (file.loadFileAsString().replace ("Seeds", "Seeds " + keys));
         out.getChildFile ((file.hasFileExtension (PresetManager::packExtension) ? "pack/" : "preset/") + file.getFileNameWithoutExtension() + " UTF-16")
-            .replaceWithText (file.loadFileAsString().replace ("Seeds", "Seeds " + keys), true, true, nullptr);
+            .replaceWithData (text.getData(), text.getSize());
+    }
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
