@@ -94,9 +94,11 @@ private:
     /** Writes a copy of a preset document as a new file of this pack and name: its own, or when
         that is taken the next free copy. A file is never replaced, not even one that another
         instance sharing the folder writes after its name was chosen: the copy takes the next
-        number then. Creates the pack folder. False when the name cleans to nothing, the pack
-        folder is reached through a symbolic link, or nothing could be written. `flush` says
-        when the file reaches the disk (see FileWriter). */
+        number then (on a file system without no-replace renames and hard links, only outside
+        the instant between the last check of the name and the rename). Creates the pack
+        folder. False when the name cleans to nothing, the pack folder is reached through a
+        symbolic link, or nothing could be written. `flush` says when the file reaches the disk
+        (see FileWriter). */
     static bool fileNewPreset (const juce::XmlElement& preset, const juce::String& pack, const juce::String& name,
                                PresetCopyNumbers& copyNumbers, FileWriter::Flush flush);
 
