@@ -69,9 +69,17 @@ TEST_F (PresetWriting, NamesStartingWithATildeAreWrittenBesideTheirTargetsFromAn
     auto& manager = processor.presetManager;
     ScopedUnwritableWorkingFolder workingFolder (home.getChildFile ("host's working folder"));
 
+    ScopedFileSystemSeams seams;
+    int renames = 0;
+    seams->beforeRenaming = [&] (const juce::File& temporary, const juce::File& target) {
+        ++renames;
+        EXPECT_EQ (temporary.getParentDirectory().getFullPathName(), target.getParentDirectory().getFullPathName());
+    };
+
     for (const juce::String name : { "~Pad", "~" })
     {
         SCOPED_TRACE (name);
+        renames = 0;
         presetFolder.deleteRecursively();
         out.deleteRecursively();
         ASSERT_TRUE (out.createDirectory());
@@ -100,6 +108,7 @@ TEST_F (PresetWriting, NamesStartingWithATildeAreWrittenBesideTheirTargetsFromAn
         EXPECT_EQ (filesBelow (presetFolder).joinIntoString (", "),
                    "~Imported/" + name + ".o42preset, ~Keys/" + name + ".o42preset, ~Pack/" + name + ".o42preset");
         EXPECT_EQ (filesBelow (out).joinIntoString (", "), "~exported.o42pack");
+        EXPECT_EQ (renames, 5);
     }
 }
 
