@@ -5,7 +5,6 @@
 #include <random>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileSystemSeams.h"
@@ -13,6 +12,7 @@
 
 namespace
 {
+using FileWriter::Flush;
 using FileWriter::Placement;
 using FileWriter::Result;
 
@@ -22,19 +22,11 @@ using FileWriter::Result;
 juce::File temporaryFileFor (const juce::File& target, juce::uint32 tag)
 {
     const auto suffix = ".tmp" + juce::String::toHexString ((juce::int64) tag).paddedLeft ('0', 8);
-    const auto room = maxFileNameBytes - 1 - (int) suffix.getNumBytesAsUTF8();
-    return literalChild (target.getParentDirectory(), "." + fitUtf8Bytes (target.getFileName(), room) + suffix);
+    const auto name = fitUtf8Bytes (target.getFileName(), maxFileNameBytes - temporaryNameExtraBytes);
+    return literalChild (target.getParentDirectory(), "." + name + suffix);
 }
 
 const char* pathOf (const juce::File& file) { return file.getFullPathName().toRawUTF8(); }
-
-/** True when something holds the file's name: a file, a folder, or a link, even one that
-    points nowhere. */
-bool holdsName (const juce::File& file)
-{
-    struct stat info;
-    return ::lstat (pathOf (file), &info) == 0;
-}
 
 /** Creates a temporary file for the target that no other writer has: an open descriptor, or
     -1 when none could be created. */
@@ -122,9 +114,9 @@ Result renameWithoutReplacing (const juce::File& temporary, const juce::File& ta
 
     return ::rename (pathOf (temporary), pathOf (target)) == 0 ? Result::written : Result::failed;
 }
-} // namespace
 
-FileWriter::Result FileWriter::write (const juce::File& target, const void* data, size_t numBytes, Placement placement, Flush flush)
+/** Writes the bytes as the whole content of `target`, as FileWriter.h says. */
+Result writeBytes (const juce::File& target, const void* data, size_t numBytes, Placement placement, Flush flush)
 {
     juce::File temporary;
     const auto descriptor = createTemporaryFile (target, temporary);
@@ -155,12 +147,13 @@ FileWriter::Result FileWriter::write (const juce::File& target, const void* data
 
     return result;
 }
+} // namespace
 
 FileWriter::Result FileWriter::writeXml (const juce::XmlElement& document, const juce::File& target, Placement placement, Flush flush)
 {
     juce::MemoryOutputStream text;
     document.writeTo (text);
-    return write (target, text.getData(), text.getDataSize(), placement, flush);
+    return writeBytes (target, text.getData(), text.getDataSize(), placement, flush);
 }
 
 void FileWriter::flushFileSystem (const juce::File& folder)

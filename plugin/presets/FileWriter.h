@@ -37,10 +37,8 @@ enum class Result
     failed
 };
 
-/** Writes the bytes as the whole content of `target`. */
-Result write (const juce::File& target, const void* data, size_t numBytes, Placement placement, Flush flush);
-
-/** Writes an XML document in the framework's default text format (XmlElement::writeTo). */
+/** Writes an XML document as the whole content of `target`, in the framework's default text
+    format (XmlElement::writeTo). */
 Result writeXml (const juce::XmlElement& document, const juce::File& target, Placement placement, Flush flush);
 
 /** Flushes to the disk everything written to the file system that holds the folder. */

@@ -65,7 +65,7 @@ juce::File PresetCopyNumbers::findFreeFile (const juce::File& folder, const juce
         const auto file = literalChild (folder, candidateName (prefix, numbering, number) + extension);
 
         // A symbolic link that points nowhere holds its name too.
-        if (! file.exists() && ! file.isSymbolicLink())
+        if (! holdsName (file))
             return file;
 
         taken[number] = number + 1;

@@ -69,7 +69,6 @@ juce::String cleanFileName (const juce::String& name, int maxBytes)
 
 int maxWrittenNameBytes (const juce::String& extension)
 {
-    constexpr int temporaryNameExtraBytes = 1 + 4 + 8;
     return maxFileNameBytes - temporaryNameExtraBytes - (int) extension.getNumBytesAsUTF8();
 }
 
@@ -101,4 +100,9 @@ juce::String withoutCharactersXmlCannotHold (const juce::String& text)
 juce::File literalChild (const juce::File& folder, const juce::String& fileName)
 {
     return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+}
+
+bool holdsName (const juce::File& file)
+{
+    return file.exists() || file.isSymbolicLink();
 }

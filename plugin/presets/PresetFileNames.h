@@ -7,9 +7,12 @@
 /** Longest file or folder name, in UTF-8 bytes, that common file systems hold. */
 constexpr int maxFileNameBytes = 255;
 
+/** The bytes that the name of FileWriter's temporary file adds to its target's file name:
+    "." before it, and ".tmp" and eight hex digits after it. */
+constexpr int temporaryNameExtraBytes = 1 + 4 + 8;
+
 /** Longest name without the extension, in UTF-8 bytes, of a file with this extension that the
-    plug-in writes: FileWriter writes a temporary file beside its target first, whose name adds
-    "." before it and ".tmp" and eight hex digits after it, and both names must fit. */
+    plug-in writes: both the file's name and its temporary file's must fit. */
 int maxWrittenNameBytes (const juce::String& extension);
 
 /** A name made into a file name that every file system holds and the folder walk lists:
@@ -34,6 +37,10 @@ juce::String fitUtf8Bytes (const juce::String& text, int maxBytes);
     references: it is made of whole characters (withWholeCharacters), and control characters
     other than tab, line feed and carriage return, U+FFFE and U+FFFF are dropped. */
 juce::String withoutCharactersXmlCannotHold (const juce::String& text);
+
+/** True when something holds the file's name: a file, a folder, or a symbolic link, even one
+    that points nowhere. */
+bool holdsName (const juce::File& file);
 
 /** The child of `folder` called exactly `fileName`. File::getChildFile would read a name
     starting with "~" as a path in a home folder, so the path is put together directly. The

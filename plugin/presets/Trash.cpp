@@ -11,12 +11,6 @@
 
 namespace
 {
-/** True when something lies at the file's path, even a symbolic link that points nowhere. */
-bool isPresent (const juce::File& file)
-{
-    return file.exists() || file.isSymbolicLink();
-}
-
 #if JUCE_LINUX || JUCE_BSD
 const juce::String infoExtension (".trashinfo");
 
@@ -120,7 +114,7 @@ bool moveToHomeTrash (const juce::File& file, juce::Time deletionTime)
         const auto target = literalChild (filesFolder, name);
 
         // An item without an information file still holds its name.
-        if (isPresent (target))
+        if (holdsName (target))
             continue;
 
         const auto infoFile = literalChild (infoFolder, name + infoExtension);
@@ -144,13 +138,13 @@ bool moveToHomeTrash (const juce::File& file, juce::Time deletionTime)
 
 bool Trash::moveToTrash (const juce::File& file, juce::Time deletionTime)
 {
-    if (! isPresent (file))
+    if (! holdsName (file))
         return true;
 
 #if JUCE_LINUX || JUCE_BSD
-    return moveToHomeTrash (file, deletionTime) && ! isPresent (file);
+    return moveToHomeTrash (file, deletionTime) && ! holdsName (file);
 #else
     juce::ignoreUnused (deletionTime);
-    return file.moveToTrash() && ! isPresent (file);
+    return file.moveToTrash() && ! holdsName (file);
 #endif
 }
