@@ -3,6 +3,7 @@
 // Usage: orvane_fuzz_seeds <folder>   (writes <folder>/state, <folder>/preset, <folder>/pack)
 
 #include "FuzzSupport.h"
+#include "presets/Utf16Surrogates.h"
 
 namespace
 {
@@ -22,8 +23,8 @@ juce::MemoryBlock littleEndianUtf16 (const juce::String& text)
         }
         else
         {
-            bytes.writeShort ((short) (0xd800 + ((character - 0x10000) >> 10)));
-            bytes.writeShort ((short) (0xdc00 + ((character - 0x10000) & 0x3ff)));
+            bytes.writeShort ((short) highSurrogateOf (character));
+            bytes.writeShort ((short) lowSurrogateOf (character));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "PresetFileNames.h"
 
+#include "Utf16Surrogates.h"
+
 namespace
 {
 /** Characters the framework's createLegalFileName keeps although a file name should not
@@ -7,12 +9,6 @@ namespace
 bool isControlOrLineBreak (juce::juce_wchar c)
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
-}
-
-/** A half of a UTF-16 surrogate pair. */
-bool isSurrogate (juce::juce_wchar c)
-{
-    return c >= 0xd800 && c <= 0xdfff;
 }
 
 bool holdsAny (const juce::String& text, bool (*matches) (juce::juce_wchar))
@@ -54,8 +50,8 @@ juce::String withWholeCharacters (const juce::String& text)
 
         if (! isSurrogate (c))
             whole += juce::String::charToString (c);
-        else if (c <= 0xdbff && *p >= 0xdc00 && *p <= 0xdfff)
-            whole += juce::String::charToString (0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00));
+        else if (isHighSurrogate (c) && isLowSurrogate (*p))
+            whole += juce::String::charToString (characterOfSurrogatePair (c, p.getAndAdvance()));
     }
 
     return whole;

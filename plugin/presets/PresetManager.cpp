@@ -10,7 +10,9 @@
 #include "PresetCopyNumbers.h"
 #include "PresetFileNames.h"
 #include "Trash.h"
+#include "XmlNumbers.h"
 #include "XmlReading.h"
+#include "XmlTags.h"
 
 namespace
 {

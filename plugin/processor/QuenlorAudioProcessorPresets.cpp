@@ -5,7 +5,9 @@
 #include "ParameterLayout.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFileNames.h"
+#include "presets/XmlNumbers.h"
 #include "presets/XmlReading.h"
+#include "presets/XmlTags.h"
 
 // Programs, the current preset and the plug-in state.
 

@@ -12,6 +12,8 @@
 
 #include "OutsideInputReplay.h"
 #include "ProcessorRig.h"
+#include "presets/SafeXmlScan.h"
+#include "presets/XmlNumbers.h"
 #include "presets/XmlReading.h"
 
 // Hostile input from outside: state blobs, preset files and pack files that made the
