@@ -19,8 +19,8 @@ namespace FileWriter
 /** Whether the new file may take the place of a file that holds its name. */
 enum class Placement
 {
-    replacing,       // a confirmed save, an export
-    withoutReplacing // a new preset: a name taken by a file, a folder or a link stays taken
+    replacing,       // a save (under a new name, or over a preset once the user confirmed), an export
+    withoutReplacing // an import: a name taken by a file, a folder or a link stays taken
 };
 
 /** When the content reaches the disk. */
