@@ -8,6 +8,7 @@
 #include "ProcessorProbe.h"
 #include "presets/FileSystemSeams.h"
 #include "presets/PresetManager.h"
+#include "presets/XmlReading.h"
 
 /** Lets a test change the library's file system seams, and puts them back as they were at the
     end of its scope. */
@@ -67,6 +68,15 @@ protected:
     }
 
     juce::File presetAt (const juce::String& relativePath) const { return presetFolder.getChildFile (relativePath); }
+
+    /** An attribute of a file's document element as the plug-in reads it, or "(no document)"
+        when the file does not parse: a check on a file that is not there fails on its own,
+        and the tests after it still run. */
+    static juce::String attributeOf (const juce::File& file, const juce::String& attribute)
+    {
+        const auto document = parseXmlFile (file);
+        return document != nullptr ? document->getStringAttribute (attribute) : "(no document)";
+    }
 
     /** Every file below a folder, as paths relative to it, sorted. */
     static juce::StringArray filesBelow (const juce::File& folder)

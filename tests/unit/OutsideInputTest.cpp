@@ -388,7 +388,7 @@ TEST_F (OutsideInput, OnlyRegularFilesOfSaneSizeAreRead)
 
     // One byte less is read.
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) maxXmlFileSize), 0);
-    EXPECT_EQ (parseXmlFile (huge)->getStringAttribute ("name"), "huge");
+    EXPECT_EQ (attributeOf (huge, "name"), "huge");
 }
 
 //==============================================================================

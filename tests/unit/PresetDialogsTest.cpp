@@ -521,7 +521,9 @@ TEST_F (PresetDialogsTest, ExportWritesThePackFileOrSaysItCouldNot)
 
     const auto written = documents().getChildFile ("my sounds.o42pack");
     ASSERT_TRUE (written.existsAsFile());
-    EXPECT_TRUE (juce::XmlDocument::parse (written)->hasTagName ("ORVANE42_PACK"));
+    const auto pack = juce::XmlDocument::parse (written);
+    ASSERT_NE (pack, nullptr);
+    EXPECT_TRUE (pack->hasTagName ("ORVANE42_PACK"));
     EXPECT_FALSE (documents().getChildFile ("my sounds").exists());
 
     probe->exportChosenFile ("Nowhere", documents().getChildFile ("empty.o42pack"));

@@ -307,7 +307,7 @@ TEST_F (PresetFiles, EscapingKeepsFilesPlainAsciiAndReadsBackUnchanged)
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_TRUE (isPlainAscii (file));
     EXPECT_TRUE (readText (file).contains ("name=\"Rock &amp; Roll &#233;t&#233;\""));
-    EXPECT_EQ (juce::XmlDocument::parse (file)->getStringAttribute ("name"), name);
+    EXPECT_EQ (attributeOf (file, "name"), name);
 
     // Every character of an attribute value: letters, digits, the space and most punctuation
     // stay as they are; quotes, ampersands and angle brackets become named entities; control

@@ -22,6 +22,7 @@ TEST_F (PresetImport, PackFilesNameTheirPackAndNumberUnnamedPresetsByWrittenCoun
 
     EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Pads/Preset 1", "Pads/Preset 2", "Pads/Preset 3", "Strings/Warm" }));
     auto xml = juce::XmlDocument::parse (presetAt ("Pads/Preset 2.o42preset"));
+    ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("name"), "Preset 2");
     EXPECT_EQ (xml->getStringAttribute ("pack"), "Pads");
     EXPECT_TRUE (xml->toString().contains ("<PARAM id=\"D1_LEVEL\" value=\"0.5\"/>"));
@@ -88,7 +89,7 @@ TEST_F (PresetImport, ImportingNeverOverwrites)
             ASSERT_EQ (manager.importFile (source), 1);
             const auto file = presetAt ("Keys/" + expected + ".o42preset");
             ASSERT_TRUE (file.existsAsFile()) << expected;
-            EXPECT_EQ (juce::XmlDocument::parse (file)->getStringAttribute ("name"), expected);
+            EXPECT_EQ (attributeOf (file, "name"), expected);
         }
     }
     EXPECT_EQ (manager.presets.size(), 3 * cases.size());
@@ -127,7 +128,7 @@ TEST_F (PresetImport, ANameTakenAfterItWasChosenIsNeverReplaced)
         EXPECT_EQ (other.getLinkedTarget().getFullPathName(), home.getChildFile ("elsewhere").getFullPathName());
         const auto copy = presetAt ("Keys/Warm2.o42preset");
         ASSERT_TRUE (copy.existsAsFile());
-        EXPECT_EQ (parseXmlFile (copy)->getStringAttribute ("name"), "Warm2");
+        EXPECT_EQ (attributeOf (copy, "name"), "Warm2");
     }
 }
 
@@ -344,6 +345,7 @@ TEST_F (PresetExport, PacksWithoutReadablePresetsWriteNothing)
     const auto target = home.getChildFile ("Keys.o42pack");
     ASSERT_TRUE (manager.exportPack ("Keys", target));
     auto xml = juce::XmlDocument::parse (target);
+    ASSERT_NE (xml, nullptr);
     ASSERT_EQ (xml->getNumChildElements(), 1);
     EXPECT_EQ (xml->getChildElement (0)->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()),
                "<Whatever name=\"Fine\" pack=\"Keys\"/>");

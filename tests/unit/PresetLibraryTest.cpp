@@ -91,7 +91,7 @@ TEST_F (PresetLibrary, SavingWritesTheTrimmedNameIntoItsPack)
 
     const auto soft = manager.savePreset ("Soft/Warm?", "Keys");
     EXPECT_EQ (soft, presetAt ("Keys/SoftWarm.o42preset"));
-    EXPECT_EQ (juce::XmlDocument::parse (soft)->getStringAttribute ("name"), "Soft/Warm?");
+    EXPECT_EQ (attributeOf (soft, "name"), "Soft/Warm?");
 
     EXPECT_EQ (manager.savePreset ("Flat", ".."), presetAt ("Flat.o42preset"));
     EXPECT_EQ (namesOf (manager), juce::StringArray ({ "Keys/SoftWarm", "My Presets/Flat", "My Presets/Warm" }));
@@ -100,7 +100,7 @@ TEST_F (PresetLibrary, SavingWritesTheTrimmedNameIntoItsPack)
     setPlainValue (processor, "D1_LEVEL", 0.25f);
     EXPECT_EQ (manager.savePreset ("Warm", "My Presets"), warm);
     EXPECT_EQ (manager.presets.size(), 3u);
-    EXPECT_TRUE (juce::XmlDocument::parse (warm)->toString().contains ("id=\"D1_LEVEL\" value=\"0.25\""));
+    EXPECT_TRUE (warm.loadFileAsString().contains ("<PARAM id=\"D1_LEVEL\" value=\"0.25\"/>"));
 }
 
 TEST_F (PresetLibrary, DeletingRemovesAnEmptiedPackFolderButNeverThePresetFolder)

@@ -320,7 +320,7 @@ TEST_F (PresetNames, HalvesOfSurrogatePairsInFolderNamesNeverReachWhatIsWritten)
         ASSERT_TRUE (processor.saveUserPreset ("New", manager.presets[0].pack));
         const auto saved = presetAt (c.pack + "/New.o42preset");
         ASSERT_TRUE (saved.existsAsFile());
-        EXPECT_EQ (parseXmlFile (saved)->getStringAttribute ("pack"), c.pack);
+        EXPECT_EQ (attributeOf (saved, "pack"), c.pack);
         EXPECT_EQ (namesOf (manager).joinIntoString (", "), c.pack + "/New, " + c.pack + "/Old");
 
         // The pack exported with both presets reads back too.

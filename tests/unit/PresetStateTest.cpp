@@ -75,6 +75,7 @@ TEST_F (PluginState, BlobLayoutAndRestoreIntoAFreshInstance)
     restored.loadFactoryPreset (2);
     const auto again = stateOf (restored);
     auto xmlAgain = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (again.getData()) + 8, (int) again.getSize() - 9));
+    ASSERT_NE (xmlAgain, nullptr);
     EXPECT_EQ (xmlAgain->getStringAttribute ("presetId"), "3");
     EXPECT_EQ (xmlAgain->getAttributeName (0), "presetName");
 }

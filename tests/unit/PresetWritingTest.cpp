@@ -237,7 +237,7 @@ TEST_F (PresetWriting, ImportsWorkWhereTheFileSystemHasNeitherNoReplaceRenamesNo
 
         if (c.imports)
         {
-            EXPECT_EQ (parseXmlFile (presetAt ("Keys/Warm4.o42preset"))->getStringAttribute ("name"), "Warm4");
+            EXPECT_EQ (attributeOf (presetAt ("Keys/Warm4.o42preset"), "name"), "Warm4");
         }
 
         // Saving replaces, and needs neither call.
