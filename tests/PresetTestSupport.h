@@ -20,6 +20,10 @@ public:
 
     FileSystemSeams* operator->() { return &fileSystemSeams(); }
 
+    /** The seams as they were when this object was made: the system's own calls, unless an
+        outer scope changed them. */
+    const FileSystemSeams& original() const { return saved; }
+
 private:
     FileSystemSeams saved;
     JUCE_DECLARE_NON_COPYABLE (ScopedFileSystemSeams)
