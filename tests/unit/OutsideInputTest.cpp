@@ -167,6 +167,10 @@ TEST (SafeXmlScan, RefusesWhatTheFrameworkMisreads)
         "<R><A b='1'c='2'></A></R>",
         "<PARAM id=\"D1_CUT\" value=\"7000.0\" value=\"-5\"/>",
         "<R><A b='1' c='2' b='1'/></R>",
+        // The same in tags that are closed by an end tag.
+        "<PARAMS><PARAM id=\"D1_CUT\" value=\"7000.0\" value=\"-5\"></PARAM></PARAMS>",
+        "<ORVANE42_PRESET name=\"One\" pack=\"Keys\" name=\"Two\"><PARAMS/></ORVANE42_PRESET>",
+        "<PARAMS presetName=\"Init\" presetId=\"1\" presetId=\"7\" userFile=\"\"></PARAMS>",
         juce::String::fromUTF8 ("<R><\xc3\xa9/></R>"),
         // Anything but white space, comments and processing instructions before the root.
         "x<A/>",
@@ -226,6 +230,10 @@ TEST (StrictUtf8, EachLeadBytesShortestFormsAreReadAndNothingBeyondThem)
         { "\xf0\x8f\xbf\xbf", false }, // U+FFFF in four
         { "\xf4\x90\x80\x80", false }, // beyond U+10FFFF
         { "\xf5\x80\x80\x80", false }, // a lead byte of nothing
+        { "\xe0\xa0\x7f", false },     // the third byte of three below the continuation bytes
+        { "\xef\xbf\xc0", false },     // and above them
+        { "\xf0\x90\x7f\x80", false }, // the third byte of four below them
+        { "\xf4\x8f\xbf\xc0", false }, // the fourth above them
     };
 
     for (const auto& c : cases)

@@ -423,6 +423,8 @@ TEST_F (HostilePresetFiles, BrokenDocumentsReportNothingAndNeverCrash)
         juce::MemoryBlock(),
         blockOf ("<ORVANE42_PRESET name=\"Twice\" pack=\"Bad\"><PARAMS><PARAM id=\"D1_CUT\" value=\"7000.0\" value=\"-5\"/></PARAMS></ORVANE42_PRESET>"),
         blockOf ("<ORVANE42_PACK name=\"Bad\"><ORVANE42_PRESET name=\"Run\"pack=\"Bad\"><PARAMS/></ORVANE42_PRESET></ORVANE42_PACK>"),
+        blockOf ("<ORVANE42_PRESET name=\"End\" pack=\"Bad\"><PARAMS><PARAM id=\"D1_CUT\" value=\"7000.0\" value=\"-5\"></PARAM></PARAMS></ORVANE42_PRESET>"),
+        blockOf ("<ORVANE42_PRESET name=\"One\" pack=\"Bad\" name=\"Two\"><PARAMS/></ORVANE42_PRESET>"),
     };
 
     const auto writeBytes = [] (const juce::File& file, const juce::MemoryBlock& data) {

@@ -95,7 +95,7 @@ TEST_F (PluginState, RejectedBlobsLeaveThePluginAsItWas)
 
     // Text a value tree would keep, while the parameter plays something else.
     const juce::String level ("id=\"D1_LEVEL\" value=\"0.125\"");
-    ASSERT_TRUE (good.contains (level));
+    ASSERT_TRUE (good.contains ("<PARAM " + level + "/>"));
 
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
         { "8 bytes", juce::MemoryBlock (blobOf (good).getData(), 8) },
@@ -109,6 +109,8 @@ TEST_F (PluginState, RejectedBlobsLeaveThePluginAsItWas)
         { "a repeated attribute", blobOf (good.replace (level, level + " value=\"-5\"")) },
         { "attributes run together", blobOf (good.replace (level, "id=\"D1_LEVEL\"value=\"0.125\"")) },
         { "a repeated id", blobOf (good.replace (level, "id=\"D1_LEVEL\" id=\"D1_CUT\" value=\"0.125\"")) },
+        { "a repeated value in a tag with an end tag", blobOf (good.replace ("<PARAM " + level + "/>", "<PARAM " + level + " value=\"-5\"></PARAM>")) },
+        { "a repeated preset id on the root", blobOf (good.replace ("presetId=\"7\"", "presetId=\"7\" presetId=\"9\"")) },
     };
 
     for (const auto& [label, blob] : cases)
