@@ -9,8 +9,13 @@ jobs="$(nproc)"
 
 "$root/scripts/install-deps.sh"
 
+# Line tables are all the debug information kept: a backtrace or a debugger still names each
+# line, and the framework's large files build about a third faster than with full debug
+# information. The compiled code is the same at every level.
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DORVANE_BUILD_TESTS=ON \
     -DORVANE_CHECKED=ON
 cmake --build "$build" --parallel "$jobs"
