@@ -442,7 +442,8 @@ TEST_F (PresetWriting, AnExportToAFileNameAsLongAsTheyMayBeLandsWithItsTemporary
             EXPECT_EQ (filesBelow (out).joinIntoString (", "), fileName);
             EXPECT_EQ (attributeOf (target, "name"), "Keys");
 
-            // The temporary file lay beside it, named after as much of its name as fits.
+            // The temporary file lay beside it: "." + as much of its name as fits + ".tmp" and
+            // eight hex digits, 13 bytes in all around the name, within a file name's 255 bytes.
             EXPECT_EQ (temporaryFile.getParentDirectory(), out);
             const auto temporaryName = temporaryFile.getFileName();
             const auto namedAfter = temporaryName.substring (1).upToLastOccurrenceOf (".tmp", false, false);
